@@ -1,0 +1,16 @@
+#pragma once
+
+#include "convert/channel_rules.h"
+#include "picture_files/picture.h"
+
+namespace recolor {
+
+// The colour value a pixel of colour `c` becomes: the three table results packed with spill.
+ColourValue convertColour(const ChannelTables& tables, Rgb c);
+
+// Rewrites every pixel of the picture with its converted colour, as writing
+// convertColour(tables, pixel(x, y)) through setPixel would, in one sweep. Keeps the
+// picture's size and format.
+void convertPicture(Picture& picture, const ChannelTables& tables);
+
+}  // namespace recolor

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace recolor {
+
+// A failure to read or write a picture file. what() is the UTF-8 text the user is shown.
+class PictureFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* kReadErrorMessage = "ストリームからの読み取りエラー";
+inline constexpr const char* kWriteErrorMessage = "ストリームへの書き込みエラー";
+inline constexpr const char* kInvalidBitmapMessage = "ビットマップ画像が無効です";
+// A pixel store that cannot be made: the system's error 8, not enough memory.
+inline constexpr const char* kOutOfMemoryMessage =
+    "システム エラー。コード: 8。\r\nこのコマンドを実行するのに十分な記憶域がありません。";
+
+}  // namespace recolor
