@@ -6,7 +6,9 @@
 namespace recolor {
 
 // The colour value a pixel of colour `c` becomes: the three table results packed with spill.
-ColourValue convertColour(const ChannelTables& tables, Rgb c);
+inline ColourValue convertColour(const ChannelTables& tables, Rgb c) {
+    return packChannels(tables.red[c.red], tables.green[c.green], tables.blue[c.blue]);
+}
 
 // Rewrites every pixel of the picture with its converted colour, as writing
 // convertColour(tables, pixel(x, y)) through setPixel would, in one sweep. Keeps the

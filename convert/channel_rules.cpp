@@ -1,0 +1,64 @@
+#include "convert/channel_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace recolor {
+namespace {
+
+constexpr std::int32_t kCap = 255;
+constexpr double kMultiplyDivisor = 255.0;
+constexpr std::int32_t kPercent = 100;
+
+// Signed 32-bit arithmetic that wraps, done on unsigned values so that it is defined.
+std::int32_t wrappingProduct(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+std::int32_t wrappingSum(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+std::int32_t wrappingDifference(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+// Halfway cases go to the even integer. nearbyint follows the rounding mode, which nothing in
+// the program changes from its default of nearest-even. The quotient of a 32-bit value by 100
+// or 255 always fits back into 32 bits.
+std::int32_t roundedQuotient(std::int32_t dividend, double divisor) {
+    return static_cast<std::int32_t>(std::nearbyint(static_cast<double>(dividend) / divisor));
+}
+
+template <typename Rule>
+std::array<std::int32_t, 256> cappedTable(Rule rule) {
+    std::array<std::int32_t, 256> table{};
+    for (std::int32_t channel = 0; channel < 256; ++channel) {
+        table[channel] = std::min(rule(channel), kCap);
+    }
+    return table;
+}
+
+}  // namespace
+
+std::int32_t multiplyChannel(std::int32_t setting, std::int32_t channel) {
+    return roundedQuotient(wrappingProduct(setting, channel), kMultiplyDivisor);
+}
+
+std::int32_t additiveChannel(std::int32_t tt, std::int32_t overlay, std::int32_t channel) {
+    const std::int32_t own = wrappingProduct(channel, tt);
+    const std::int32_t overlaid = wrappingProduct(wrappingDifference(kPercent, tt), overlay);
+    return roundedQuotient(wrappingSum(own, overlaid), kPercent);
+}
+
+ChannelTables multiplyTables(const FilterSettings& s) {
+    return {cappedTable([&](std::int32_t c) { return multiplyChannel(s.rr, c); }),
+            cappedTable([&](std::int32_t c) { return multiplyChannel(s.gg, c); }),
+            cappedTable([&](std::int32_t c) { return multiplyChannel(s.bb, c); })};
+}
+
+ChannelTables additiveTables(const FilterSettings& s) {
+    return {cappedTable([&](std::int32_t c) { return additiveChannel(s.tt, s.rra, c); }),
+            cappedTable([&](std::int32_t c) { return additiveChannel(s.tt, s.gga, c); }),
+            cappedTable([&](std::int32_t c) { return additiveChannel(s.tt, s.bba, c); })};
+}
+
+}  // namespace recolor
