@@ -23,6 +23,13 @@ struct ChannelMasks {
     friend bool operator==(const ChannelMasks&, const ChannelMasks&) = default;
 };
 
+// Where one colour channel lies in a masked pixel: its lowest bit and how many bits it spans.
+struct MaskChannel {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    int width = 0;
+};
+
 // One colour-table entry, in the file's byte order.
 struct TableEntry {
     std::uint8_t blue = 0;
@@ -33,7 +40,7 @@ struct TableEntry {
 };
 
 struct PixelFormat {
-    int bitsPerPixel = 24;               // 1, 4, 8, 16, 24 or 32
+    int bitsPerPixel = 24;              // 1, 4, 8, 16, 24 or 32
     std::optional<ChannelMasks> masks;  // 16 or 32 bits stored with the masks compression
     friend bool operator==(const PixelFormat&, const PixelFormat&) = default;
 };
@@ -56,7 +63,7 @@ class PixelStore;
 // A picture is a value. Copies share one pixel store until one of them is written; the written
 // copy then gets its own store and forgets its colour counts and file copy.
 class Picture {
-public:
+  public:
     Picture();  // the empty picture, 0 x 0
 
     // A picture whose rows are zero-filled. Refuses unsupported formats with the invalid-bitmap
@@ -106,7 +113,13 @@ public:
     // True when both share one pixel store (no pixel has been written since they were copied).
     bool sharesPixelsWith(const Picture& other) const;
 
-private:
+  private:
+    // Gives this picture its own store (copying the pixels when asked) and forgets what only
+    // the unwritten pixels vouched for.
+    void prepareForWrite(bool keepPixels);
+    bool contains(std::int32_t x, std::int32_t y) const;
+    std::size_t storedRowIndex(std::int32_t y) const;
+
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     PixelFormat format_;
@@ -119,7 +132,7 @@ private:
 
 // Stored pixel values of one picture's format and the colours they stand for.
 class PixelCodec {
-public:
+  public:
     explicit PixelCodec(const Picture& picture);
 
     std::uint32_t load(const std::uint8_t* row, std::int32_t x) const;
@@ -130,8 +143,14 @@ public:
     // fourth byte of a 32-bit pixel) are kept.
     std::uint32_t encode(Rgb colour, std::uint32_t previous) const;
 
-private:
+  private:
+    std::uint32_t nearestTableIndex(Rgb colour) const;
+
     const Picture* picture_;
+    int bitsPerPixel_ = 0;
+    bool plainRgb_ = false;  // 24 or 32 bits without masks: the channels are whole bytes
+    MaskChannel red_, green_, blue_;
+    std::uint32_t unusedBits_ = 0;  // kept from the previous value on encode
 };
 
 }  // namespace recolor

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace recolor {
+
+// The largest pixel store a picture may have. Far beyond any picture this tool is meant for,
+// and low enough that a hostile header cannot make us ask the system for a huge block.
+inline constexpr std::uint64_t kMaxPixelStoreBytes = std::uint64_t{1} << 31;
+
+// One picture's pixel rows in memory, 64-byte aligned. Shared between copies of a picture
+// until one of them is written.
+class PixelStore {
+  public:
+    // Uninitialised memory of `size` bytes. Throws PictureFileError with the out-of-memory
+    // message for a size over kMaxPixelStoreBytes or when the system has no memory to give.
+    static std::shared_ptr<PixelStore> allocate(std::uint64_t size);
+
+    std::uint8_t* data() { return bytes_.get(); }
+    const std::uint8_t* data() const { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+
+  private:
+    struct AlignedFree {
+        void operator()(std::uint8_t* bytes) const;
+    };
+    // Only allocate() makes stores; the key lets it do so through make_shared.
+    struct Key {};
+
+  public:
+    PixelStore(Key, std::unique_ptr<std::uint8_t[], AlignedFree> bytes, std::size_t size)
+        : bytes_(std::move(bytes)), size_(size) {}
+
+  private:
+    std::unique_ptr<std::uint8_t[], AlignedFree> bytes_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace recolor
