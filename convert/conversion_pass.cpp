@@ -1,0 +1,217 @@
+#include "convert/conversion_pass.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace recolor {
+namespace {
+
+using ByteMap = std::array<std::uint8_t, 256>;
+
+// The colour a pixel of colour `c` shows after the conversion, as a write would resolve it.
+Rgb convertedColour(const ChannelTables& tables, Rgb c) {
+    return resolveColour(convertColour(tables, c));
+}
+
+// Every result within 0..255 means no channel spills into another, so each byte of a plain
+// 24- or 32-bit pixel converts on its own.
+bool convertsBytewise(const ChannelTables& tables) {
+    const auto inRange = [](const std::array<std::int32_t, 256>& table) {
+        return std::all_of(table.begin(), table.end(), [](std::int32_t v) { return v >= 0; });
+    };
+    return inRange(tables.red) && inRange(tables.green) && inRange(tables.blue);
+}
+
+ByteMap byteMapOf(const std::array<std::int32_t, 256>& table) {
+    ByteMap map{};
+    for (std::size_t i = 0; i < map.size(); ++i) map[i] = static_cast<std::uint8_t>(table[i]);
+    return map;
+}
+
+// The stored pixels of one row, and where its padding begins.
+struct RowLayout {
+    std::size_t rowBytes = 0;
+    std::size_t pixelBytes = 0;  // whole bytes of pixels
+    int partialBits = 0;         // pixel bits in the byte after them (1 and 4 bits only)
+};
+
+RowLayout rowLayoutOf(const Picture& picture) {
+    const std::uint64_t bits = static_cast<std::uint64_t>(picture.width()) *
+                               static_cast<std::uint64_t>(picture.bitsPerPixel());
+    return {picture.rowBytes(), static_cast<std::size_t>(bits / 8), static_cast<int>(bits % 8)};
+}
+
+// Walks the rows of a rewrite: `convertRow(source, target)` handles a row's pixels, and the
+// padding after them is carried over, since a new store starts uninitialised.
+template <typename ConvertRow>
+void rewriteRows(Picture& picture, ConvertRow convertRow) {
+    const RowLayout layout = rowLayoutOf(picture);
+    const std::size_t rows = static_cast<std::size_t>(picture.height());
+    const Picture::Rewrite rewrite = picture.beginRewrite();
+    if (rewrite.source == nullptr || rewrite.target == nullptr) return;
+    for (std::size_t y = 0; y < rows; ++y) {
+        const std::uint8_t* source = rewrite.source + y * layout.rowBytes;
+        std::uint8_t* target = rewrite.target + y * layout.rowBytes;
+        convertRow(source, target);
+        const std::size_t padding = layout.pixelBytes + (layout.partialBits > 0 ? 1 : 0);
+        if (source != target && padding < layout.rowBytes) {
+            std::memcpy(target + padding, source + padding, layout.rowBytes - padding);
+        }
+    }
+}
+
+// ---- 24 and 32 bits without masks ----
+
+template <std::size_t Stride>
+void convertPlainBytewise(Picture& picture, const ChannelTables& tables) {
+    const ByteMap blue = byteMapOf(tables.blue);
+    const ByteMap green = byteMapOf(tables.green);
+    const ByteMap red = byteMapOf(tables.red);
+    const std::size_t width = static_cast<std::size_t>(picture.width());
+    rewriteRows(picture, [&](const std::uint8_t* source, std::uint8_t* target) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint8_t* in = source + Stride * x;
+            std::uint8_t* out = target + Stride * x;
+            out[0] = blue[in[0]];
+            out[1] = green[in[1]];
+            out[2] = red[in[2]];
+            if constexpr (Stride == 4) out[3] = in[3];
+        }
+    });
+}
+
+// Channels spill into each other, so each pixel is packed and resolved as a write would do.
+template <std::size_t Stride>
+void convertPlainSpilling(Picture& picture, const ChannelTables& tables) {
+    const std::size_t width = static_cast<std::size_t>(picture.width());
+    rewriteRows(picture, [&](const std::uint8_t* source, std::uint8_t* target) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint8_t* in = source + Stride * x;
+            std::uint8_t* out = target + Stride * x;
+            const Rgb colour = convertedColour(tables, {in[2], in[1], in[0]});
+            const std::uint8_t fourth = Stride == 4 ? in[3] : 0;
+            out[0] = colour.blue;
+            out[1] = colour.green;
+            out[2] = colour.red;
+            if constexpr (Stride == 4) out[3] = fourth;
+        }
+    });
+}
+
+template <std::size_t Stride>
+void convertPlain(Picture& picture, const ChannelTables& tables) {
+    if (convertsBytewise(tables)) {
+        convertPlainBytewise<Stride>(picture, tables);
+    } else {
+        convertPlainSpilling<Stride>(picture, tables);
+    }
+}
+
+// ---- colour tables ----
+
+// What each stored index becomes: its colour converted and matched to the nearest entry.
+std::vector<std::uint8_t> indexMapOf(const Picture& picture, const ChannelTables& tables) {
+    const PixelCodec codec(picture);
+    std::vector<std::uint8_t> map(std::size_t{1} << picture.bitsPerPixel());
+    for (std::uint32_t index = 0; index < map.size(); ++index) {
+        const Rgb colour = convertedColour(tables, codec.decode(index));
+        map[index] = static_cast<std::uint8_t>(codec.encode(colour, index));
+    }
+    return map;
+}
+
+// The index map applied to every pixel packed in a byte, most significant pixel first.
+ByteMap packedByteMapOf(const std::vector<std::uint8_t>& indexMap, int bitsPerPixel) {
+    const unsigned indexMask = (1u << bitsPerPixel) - 1;
+    ByteMap map{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned result = 0;
+        for (int shift = 8 - bitsPerPixel; shift >= 0; shift -= bitsPerPixel) {
+            result |= static_cast<unsigned>(indexMap[(byte >> shift) & indexMask]) << shift;
+        }
+        map[byte] = static_cast<std::uint8_t>(result);
+    }
+    return map;
+}
+
+void convertIndexed(Picture& picture, const ChannelTables& tables) {
+    const ByteMap map = packedByteMapOf(indexMapOf(picture, tables), picture.bitsPerPixel());
+    const RowLayout layout = rowLayoutOf(picture);
+    // The bits after the last pixel of a row belong to no pixel and are kept.
+    const auto partialMask = static_cast<std::uint8_t>(0xFFu << (8 - layout.partialBits));
+    rewriteRows(picture, [&](const std::uint8_t* source, std::uint8_t* target) {
+        for (std::size_t i = 0; i < layout.pixelBytes; ++i) target[i] = map[source[i]];
+        if (layout.partialBits > 0) {
+            const std::uint8_t in = source[layout.pixelBytes];
+            target[layout.pixelBytes] =
+                static_cast<std::uint8_t>((map[in] & partialMask) | (in & ~partialMask));
+        }
+    });
+}
+
+// ---- masked and 16-bit pixels ----
+
+std::uint32_t convertStored(const PixelCodec& codec, const ChannelTables& tables,
+                            std::uint32_t stored) {
+    return codec.encode(convertedColour(tables, codec.decode(stored)), stored);
+}
+
+void convertSixteenBit(Picture& picture, const ChannelTables& tables) {
+    std::vector<std::uint16_t> map(std::size_t{1} << 16);
+    {
+        const PixelCodec codec(picture);
+        for (std::uint32_t stored = 0; stored < map.size(); ++stored) {
+            map[stored] = static_cast<std::uint16_t>(convertStored(codec, tables, stored));
+        }
+    }
+    const std::size_t width = static_cast<std::size_t>(picture.width());
+    rewriteRows(picture, [&](const std::uint8_t* source, std::uint8_t* target) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint16_t converted = map[source[2 * x] | source[2 * x + 1] << 8];
+            target[2 * x] = static_cast<std::uint8_t>(converted);
+            target[2 * x + 1] = static_cast<std::uint8_t>(converted >> 8);
+        }
+    });
+}
+
+void convertMaskedThirtyTwoBit(Picture& picture, const ChannelTables& tables) {
+    const PixelCodec codec(picture);
+    const std::int32_t width = picture.width();
+    rewriteRows(picture, [&](const std::uint8_t* source, std::uint8_t* target) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            codec.store(target, x, convertStored(codec, tables, codec.load(source, x)));
+        }
+    });
+}
+
+}  // namespace
+
+void convertPicture(Picture& picture, const ChannelTables& tables) {
+    if (picture.empty()) return;
+    switch (picture.bitsPerPixel()) {
+        case 1:
+        case 4:
+        case 8:
+            convertIndexed(picture, tables);
+            return;
+        case 16:
+            convertSixteenBit(picture, tables);
+            return;
+        case 24:
+            convertPlain<3>(picture, tables);
+            return;
+        case 32:
+            if (picture.format().masks) {
+                convertMaskedThirtyTwoBit(picture, tables);
+            } else {
+                convertPlain<4>(picture, tables);
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace recolor

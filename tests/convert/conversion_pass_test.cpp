@@ -1,0 +1,170 @@
+#include "convert/conversion_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace recolor {
+namespace {
+
+// The conversion as one write per pixel, the way the window's drawing surface does it.
+void convertPixelByPixel(Picture& picture, const ChannelTables& tables) {
+    for (std::int32_t x = 0; x < picture.width(); ++x) {
+        for (std::int32_t y = 0; y < picture.height(); ++y) {
+            picture.setPixel(x, y, convertColour(tables, resolveColour(picture.pixel(x, y))));
+        }
+    }
+}
+
+std::vector<std::uint8_t> bytesOf(const Picture& picture) {
+    const auto bytes = picture.pixelBytes();
+    return {bytes.begin(), bytes.end()};
+}
+
+struct FormatCase {
+    std::string name;
+    PixelFormat format;
+};
+
+const std::vector<FormatCase>& formats() {
+    static const std::vector<FormatCase> all{
+        {"24", {24, std::nullopt}},
+        {"32", {32, std::nullopt}},
+        {"32 masked 8-8-8", {32, ChannelMasks{0xFF0000, 0xFF00, 0xFF}}},
+        {"32 masked 10-10-10", {32, ChannelMasks{0x3FF00000, 0x000FFC00, 0x000003FF}}},
+        {"32 masked blue high", {32, ChannelMasks{0xFF, 0xFF00, 0xFF0000}}},
+        {"16 5-5-5", {16, std::nullopt}},
+        {"16 masked 5-6-5", {16, ChannelMasks{0xF800, 0x07E0, 0x001F}}},
+        {"16 masked 4-4-4", {16, ChannelMasks{0x0F00, 0x00F0, 0x000F}}},
+        {"8", {8, std::nullopt}},
+        {"4", {4, std::nullopt}},
+        {"1", {1, std::nullopt}},
+    };
+    return all;
+}
+
+class RandomPictures {
+  public:
+    explicit RandomPictures(std::uint32_t seed) : random_(seed) {}
+
+    // Random pixels, padding and table; the table may be shorter than the depth allows, so
+    // that some stored indices name no entry.
+    Picture picture(const PixelFormat& format) {
+        std::vector<TableEntry> table;
+        if (format.bitsPerPixel <= 8) {
+            const int most = 1 << format.bitsPerPixel;
+            table.resize(static_cast<std::size_t>(between(1, most)));
+            for (auto& entry : table) entry = {byte(), byte(), byte(), byte()};
+        }
+        const auto order = between(0, 1) == 0 ? RowOrder::BottomUp : RowOrder::TopDown;
+        Picture picture =
+            Picture::create(between(1, 13), between(1, 5), format, order, std::move(table));
+        for (auto& b : picture.writablePixelBytes()) b = byte();
+        return picture;
+    }
+
+    FilterSettings settings() {
+        return {setting(), setting(), setting(), setting(), setting(), setting(), setting()};
+    }
+
+  private:
+    int between(int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random_);
+    }
+    std::uint8_t byte() { return static_cast<std::uint8_t>(between(0, 255)); }
+
+    // Mostly ordinary values, with negatives, values above 255 and the 32-bit limits mixed in.
+    std::int32_t setting() {
+        switch (between(0, 5)) {
+            case 0:
+            case 1:
+                return between(0, 255);
+            case 2:
+                return between(-300, 0);
+            case 3:
+                return between(256, 100000);
+            case 4:
+                return INT32_MAX - between(0, 1000);
+            default:
+                return INT32_MIN + between(0, 1000);
+        }
+    }
+
+    std::mt19937 random_;
+};
+
+TEST(ConvertPicture, MatchesTheConversionPixelByPixelInEveryFormat) {
+    RandomPictures random(20261215);
+    for (const FormatCase& format : formats()) {
+        for (int round = 0; round < 60; ++round) {
+            const Picture original = random.picture(format.format);
+            const FilterSettings settings = random.settings();
+            const bool multiply = round % 2 == 0;
+            const ChannelTables tables =
+                multiply ? multiplyTables(settings) : additiveTables(settings);
+
+            Picture expected = original;
+            convertPixelByPixel(expected, tables);
+
+            Picture shared = original;  // converted while it is copied out of the shared store
+            convertPicture(shared, tables);
+            Picture own = original;
+            own.writablePixelBytes();  // converted in place
+            convertPicture(own, tables);
+
+            SCOPED_TRACE(format.name + " round " + std::to_string(round) +
+                         (multiply ? " multiply" : " additive"));
+            EXPECT_EQ(bytesOf(shared), bytesOf(expected));
+            EXPECT_EQ(bytesOf(own), bytesOf(expected));
+        }
+    }
+}
+
+TEST(ConvertPicture, SpillAndNegativeSumsResolveAsAWriteWould) {
+    Picture picture = Picture::create(2, 1, {24, std::nullopt});
+    picture.setPixel(0, 0, packColour({200, 100, 50}));
+    picture.setPixel(1, 0, packColour({200, 100, 0}));
+    convertPicture(picture, multiplyTables({-1, 255, 255, 0, 0, 0, 0}));
+    EXPECT_EQ(picture.pixel(0, 0), packColour({255, 99, 50}));  // red -1 borrows from green
+    // With blue 0 the borrow stops at green: -1 + 100 * 256 is still a colour.
+    EXPECT_EQ(picture.pixel(1, 0), packColour({255, 99, 0}));
+
+    Picture negative = Picture::create(1, 1, {24, std::nullopt});
+    negative.setPixel(0, 0, packColour({200, 100, 50}));
+    convertPicture(negative, multiplyTables({-255, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(negative.pixel(0, 0), packColour(resolveColour(-200)));
+}
+
+TEST(ConvertPicture, ConvertingACopyLeavesTheOtherAlone) {
+    RandomPictures random(7);
+    Picture original = random.picture({24, std::nullopt});
+    original.details().coloursUsed = 12;
+    original.details().coloursImportant = 3;
+    original.details().fileCopy = std::make_shared<const std::vector<std::uint8_t>>(10, 0);
+    const std::vector<std::uint8_t> before = bytesOf(original);
+
+    Picture copy = original;
+    convertPicture(copy, multiplyTables({128, 0, 255, 0, 0, 0, 0}));
+
+    EXPECT_FALSE(copy.sharesPixelsWith(original));
+    EXPECT_EQ(bytesOf(original), before);
+    EXPECT_EQ(original.details().coloursUsed, 12u);
+    EXPECT_NE(original.details().fileCopy, nullptr);
+    EXPECT_EQ(copy.details().coloursUsed, 0u);
+    EXPECT_EQ(copy.details().coloursImportant, 0u);
+    EXPECT_EQ(copy.details().fileCopy, nullptr);
+}
+
+TEST(ConvertPicture, PictureWithoutPixelsIsLeftAsItIs) {
+    Picture empty;
+    empty.details().coloursUsed = 5;
+    EXPECT_NO_THROW(convertPicture(empty, multiplyTables({255, 0, 0, 0, 0, 0, 0})));
+    EXPECT_EQ(empty.width(), 0);
+    EXPECT_EQ(empty.details().coloursUsed, 5u);
+}
+
+}  // namespace
+}  // namespace recolor
