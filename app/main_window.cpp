@@ -1,0 +1,112 @@
+#include "app/main_window.h"
+
+#include <QScrollArea>
+
+#include "app/client_area.h"
+#include "app/error_box.h"
+#include "convert/conversion_pass.h"
+#include "picture_files/bitmap_file.h"
+
+using namespace recolor;
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    createComponents();
+    connectHandlers();
+    Button2->setFocus();  // taken up when the window first becomes active
+    runGuarded([this] { FormCreate(this); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::connectHandlers() {
+    const auto bind = [this](Button* button, void (TForm1::*handler)(QObject*)) {
+        connect(button, &QPushButton::clicked, this,
+                [this, button, handler] { runGuarded([&] { (this->*handler)(button); }); });
+    };
+    bind(Button2, &TForm1::Button2Click);
+    bind(Button3, &TForm1::Button3Click);
+    bind(Button4, &TForm1::Button4Click);
+    bind(Button1, &TForm1::Button1Click);
+    bind(Button5, &TForm1::Button5Click);
+    bind(Button6, &TForm1::Button6Click);
+    bind(Button7, &TForm1::Button7Click);
+    bind(Button8, &TForm1::Button8Click);
+    bind(Button9, &TForm1::Button9Click);
+}
+
+// Qt reads "[*]" in a title as the modified marker; a path that holds one must show it as is.
+void TForm1::setCaption(const QString& caption) {
+    setWindowTitle(QString(caption).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
+}
+
+void TForm1::Button2Click(QObject*) {
+    Picture bmp;
+    if (!OpenDialog1->Execute()) return;
+    const QString path = OpenDialog1->FileName();
+    setCaption(path);
+    bmp = loadPictureFile(path.toStdString());
+    Image1->setPicture(bmp);
+    Image1->resize(Image1->width(), bmp.height());
+    Image1->resize(bmp.width(), Image1->height());
+    Image2->setPicture(Image1->picture());
+    Image3->setPicture(Image1->picture());
+}
+
+void TForm1::Button3Click(QObject* Sender) {
+    Button6Click(Sender);
+    runConversionPass(multiplyTables(settings_));
+}
+
+void TForm1::Button4Click(QObject*) { close(); }
+
+void TForm1::Button1Click(QObject*) {
+    const Picture bmp = Image1->picture();
+    if (!SaveDialog1->Execute()) return;
+    const QString path = SaveDialog1->FileName();
+    setCaption(path);
+    savePictureFile(bmp, path.toStdString());
+}
+
+void TForm1::Button5Click(QObject*) {
+    Image1->setPicture(Image2->picture());
+    Image3->setPicture(Image2->picture());
+}
+
+void TForm1::Button6Click(QObject*) {
+    const SettingsFieldTexts fields{
+        Edit1->text().toStdU16String(), Edit2->text().toStdU16String(),
+        Edit3->text().toStdU16String(), Edit5->text().toStdU16String(),
+        Edit6->text().toStdU16String(), Edit7->text().toStdU16String(),
+        Edit4->text().toStdU16String(),
+    };
+    if (readFilterSettings(fields, settings_)) Edit4->setText(QStringLiteral("100"));
+    Shape1->setBrushColour(multiplyColour(settings_));
+    Shape2->setBrushColour(overlayColour(settings_));
+}
+
+void TForm1::FormCreate(QObject* Sender) { Button6Click(Sender); }
+
+void TForm1::Button7Click(QObject* Sender) {
+    Button6Click(Sender);
+    runConversionPass(additiveTables(settings_));
+}
+
+void TForm1::Button8Click(QObject* Sender) {
+    Button3Click(Sender);
+    Button7Click(Sender);
+}
+
+void TForm1::Button9Click(QObject* Sender) {
+    Button7Click(Sender);
+    Button3Click(Sender);
+}
+
+// Starts from the working picture and leaves the result in both the display and the working
+// picture; the working picture changes only once the whole picture is converted.
+void TForm1::runConversionPass(const ChannelTables& tables) {
+    Image1->setPicture(Image3->picture());
+    Picture display = Image1->picture();
+    convertPicture(display, tables);
+    Image1->setPicture(display);
+    Image3->setPicture(Image1->picture());
+}
