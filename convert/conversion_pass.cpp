@@ -74,28 +74,49 @@ void convertPlainBytewise(Picture& picture, const ChannelTables& tables) {
         for (std::size_t x = 0; x < width; ++x) {
             const std::uint8_t* in = source + Stride * x;
             std::uint8_t* out = target + Stride * x;
-            out[0] = blue[in[0]];
-            out[1] = green[in[1]];
-            out[2] = red[in[2]];
-            if constexpr (Stride == 4) out[3] = in[3];
+            // All loads before the stores: in place, source and target are the same bytes.
+            const std::uint8_t b = in[0], g = in[1], r = in[2];
+            out[0] = blue[b];
+            out[1] = green[g];
+            out[2] = red[r];
+            if constexpr (Stride == 4) out[3] = in[3];  // a byte no channel uses
         }
     });
 }
 
-// Channels spill into each other, so each pixel is packed and resolved as a write would do.
+// Each channel's share of the packed sum, so that a pixel's sum is three look-ups and two
+// additions that wrap like the signed sum.
+struct PackedShares {
+    std::array<std::uint32_t, 256> red{}, green{}, blue{};
+
+    explicit PackedShares(const ChannelTables& tables) {
+        for (std::size_t i = 0; i < 256; ++i) {
+            red[i] = static_cast<std::uint32_t>(packChannels(tables.red[i], 0, 0));
+            green[i] = static_cast<std::uint32_t>(packChannels(0, tables.green[i], 0));
+            blue[i] = static_cast<std::uint32_t>(packChannels(0, 0, tables.blue[i]));
+        }
+    }
+};
+
+// Channels spill into each other, so each pixel's sum is formed and resolved as a write would.
 template <std::size_t Stride>
 void convertPlainSpilling(Picture& picture, const ChannelTables& tables) {
+    const PackedShares shares(tables);
     const std::size_t width = static_cast<std::size_t>(picture.width());
     rewriteRows(picture, [&](const std::uint8_t* source, std::uint8_t* target) {
         for (std::size_t x = 0; x < width; ++x) {
             const std::uint8_t* in = source + Stride * x;
             std::uint8_t* out = target + Stride * x;
-            const Rgb colour = convertedColour(tables, {in[2], in[1], in[0]});
-            const std::uint8_t fourth = Stride == 4 ? in[3] : 0;
+            const auto sum = static_cast<ColourValue>(shares.blue[in[0]] + shares.green[in[1]] +
+                                                      shares.red[in[2]]);
+            const Rgb colour =
+                sum >= 0 ? Rgb{static_cast<std::uint8_t>(sum), static_cast<std::uint8_t>(sum >> 8),
+                               static_cast<std::uint8_t>(sum >> 16)}
+                         : resolveColour(sum);
             out[0] = colour.blue;
             out[1] = colour.green;
             out[2] = colour.red;
-            if constexpr (Stride == 4) out[3] = fourth;
+            if constexpr (Stride == 4) out[3] = in[3];
         }
     });
 }
