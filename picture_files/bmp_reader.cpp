@@ -1,0 +1,238 @@
+#include "picture_files/bmp_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "picture_files/bmp_format.h"
+#include "picture_files/errors.h"
+#include "picture_files/memory_stream.h"
+#include "picture_files/pixel_store.h"
+#include "picture_files/rle_decoder.h"
+
+namespace recolor {
+namespace {
+
+// The header as the rest of the reading sees it: a core header's four values widened into
+// an info header, or the first 40 bytes of a longer one with its masks.
+struct InfoHeader {
+    std::uint32_t size = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint16_t planes = 0;
+    std::uint16_t bitCount = 0;
+    std::uint32_t compression = 0;
+    std::uint32_t sizeImage = 0;
+    std::int32_t xPelsPerMeter = 0;
+    std::int32_t yPelsPerMeter = 0;
+    std::uint32_t clrUsed = 0;
+    std::uint32_t clrImportant = 0;
+    std::optional<ChannelMasks> masks;
+};
+
+[[noreturn]] void fail(const char* message) { throw PictureFileError(message); }
+
+bool readExactly(ByteSource& source, std::span<std::uint8_t> target) {
+    return source.read(target) == target.size();
+}
+
+std::vector<std::uint8_t> readOrFail(ByteSource& source, std::uint64_t count, const char* message) {
+    if (count > source.remaining()) {
+        fail(message);
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
+    if (!readExactly(source, bytes)) {
+        fail(message);
+    }
+    return bytes;
+}
+
+ChannelMasks masksAt(std::span<const std::uint8_t> bytes) {
+    return {loadU32(bytes, 0), loadU32(bytes, 4), loadU32(bytes, 8)};
+}
+
+InfoHeader parseCoreHeader(std::span<const std::uint8_t> rest) {
+    InfoHeader header;
+    header.size = kCoreHeaderSize;
+    header.width = loadU16(rest, 0);
+    header.height = loadU16(rest, 2);
+    header.planes = loadU16(rest, 4);
+    header.bitCount = loadU16(rest, 6);
+    return header;
+}
+
+// `rest` is the header after its size field.
+InfoHeader parseInfoHeader(std::uint32_t size, std::span<const std::uint8_t> rest) {
+    InfoHeader header;
+    header.size = size;
+    header.width = static_cast<std::int32_t>(loadU32(rest, 0));
+    header.height = static_cast<std::int32_t>(loadU32(rest, 4));
+    header.planes = loadU16(rest, 8);
+    header.bitCount = loadU16(rest, 10);
+    header.compression = loadU32(rest, 12);
+    header.sizeImage = loadU32(rest, 16);
+    header.xPelsPerMeter = static_cast<std::int32_t>(loadU32(rest, 20));
+    header.yPelsPerMeter = static_cast<std::int32_t>(loadU32(rest, 24));
+    header.clrUsed = loadU32(rest, 28);
+    header.clrImportant = loadU32(rest, 32);
+    if (size > kInfoHeaderSize && header.compression == kMasksCompression) {
+        // The masks follow the 40 bytes in the longer headers; a header that stops inside
+        // them leaves the missing ones 0.
+        std::array<std::uint8_t, kMaskBlockSize> maskBytes{};
+        const auto inHeader = rest.subspan(kInfoHeaderSize - 4);
+        std::copy_n(inHeader.begin(), std::min(inHeader.size(), maskBytes.size()),
+                    maskBytes.begin());
+        header.masks = masksAt(maskBytes);
+    }
+    return header;
+}
+
+bool hasMaskedDepth(const InfoHeader& header) {
+    return header.bitCount == 16 || header.bitCount == 32;
+}
+
+std::uint32_t colourCount(const InfoHeader& header) {
+    if (header.clrUsed != 0) {
+        return header.clrUsed;
+    }
+    switch (header.bitCount) {
+        case 1:
+            return 2;
+        case 4:
+            return 16;
+        case 8:
+            return 256;
+        default:
+            return 0;
+    }
+}
+
+std::vector<TableEntry> readColourTable(ByteSource& source, std::uint32_t count, bool core) {
+    const std::size_t entrySize = core ? 3 : 4;
+    const auto bytes = readOrFail(source, std::uint64_t{count} * entrySize, kReadErrorMessage);
+    std::vector<TableEntry> table(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* entry = bytes.data() + i * entrySize;
+        table[i] = {entry[0], entry[1], entry[2], core ? std::uint8_t{0} : entry[3]};
+    }
+    return table;
+}
+
+// The image size the header stands for, in 64 bits so that no width can wrap it.
+std::uint64_t imageSize(const InfoHeader& header) {
+    if (header.sizeImage != 0 && header.compression != kNoCompression) {
+        return header.sizeImage;
+    }
+    const std::int64_t rowBytes = (std::int64_t{header.width} * header.bitCount + 31) / 32 * 4;
+    const std::int64_t rows = header.height < 0 ? -std::int64_t{header.height} : header.height;
+    // A negative width gives a negative size; as an unsigned number it is larger than any
+    // file, and the store refuses the width anyway.
+    return static_cast<std::uint64_t>(rowBytes * rows);
+}
+
+Picture readUncompressed(ByteSource& source, const InfoHeader& header, std::uint64_t pixelCount,
+                         std::vector<TableEntry> table) {
+    PixelFormat format{header.bitCount, {}};
+    if (header.compression == kMasksCompression) {
+        format.masks = header.masks.value_or(ChannelMasks{});
+    }
+    Picture picture = Picture::create(header.width, header.height, std::move(format),
+                                      RowOrder::BottomUp, std::move(table));
+    const auto store = picture.writablePixelBytes();
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(pixelCount, store.size()));
+    // A file that ends early leaves the rest of the rows as they were made: zero.
+    source.read(store.first(count));
+    return picture;
+}
+
+}  // namespace
+
+Picture readBmp(ByteSource& source) {
+    const std::uint64_t fileLength = source.remaining();
+    if (fileLength == 0) {
+        return Picture();
+    }
+
+    std::array<std::uint8_t, kFileHeaderSize + 4> start{};
+    if (!readExactly(source, std::span(start).first(kFileHeaderSize))) {
+        fail(kReadErrorMessage);
+    }
+    if (loadU16(start, 0) != kBitmapFileType) {
+        fail(kInvalidBitmapMessage);
+    }
+    // A file that ends inside its header is no bitmap we can read.
+    if (!readExactly(source, std::span(start).subspan(kFileHeaderSize))) {
+        fail(kInvalidBitmapMessage);
+    }
+    const std::uint32_t headerSize = loadU32(start, kFileHeaderSize);
+    if (headerSize != kCoreHeaderSize && headerSize < kInfoHeaderSize) {
+        fail(kInvalidBitmapMessage);
+    }
+    const bool core = headerSize == kCoreHeaderSize;
+    const std::vector<std::uint8_t> headerRest =
+        readOrFail(source, headerSize - 4, kInvalidBitmapMessage);
+    const InfoHeader header =
+        core ? parseCoreHeader(headerRest) : parseInfoHeader(headerSize, headerRest);
+
+    // Compressed rows: the whole file is kept, and the rest is read from that copy.
+    const bool compressed =
+        header.compression != kNoCompression && header.compression != kMasksCompression;
+    std::shared_ptr<const std::vector<std::uint8_t>> fileCopy;
+    std::optional<MemoryByteSource> rest;
+    ByteSource* input = &source;
+    if (compressed) {
+        const std::uint64_t restLength = source.remaining();
+        if (restLength > kMaxPixelStoreBytes) {
+            fail(kOutOfMemoryMessage);
+        }
+        auto whole = std::make_shared<std::vector<std::uint8_t>>();
+        whole->reserve(start.size() + headerRest.size() + restLength);
+        whole->insert(whole->end(), start.begin(), start.end());
+        whole->insert(whole->end(), headerRest.begin(), headerRest.end());
+        const std::size_t restStart = whole->size();
+        whole->resize(restStart + restLength);
+        whole->resize(restStart + source.read(std::span(*whole).subspan(restStart)));
+        fileCopy = whole;
+        rest.emplace(std::span<const std::uint8_t>(*fileCopy).subspan(restStart));
+        input = &*rest;
+    }
+
+    if (header.planes != 1) {
+        fail(kInvalidBitmapMessage);
+    }
+    InfoHeader effective = header;
+    if (headerSize == kInfoHeaderSize && hasMaskedDepth(header) &&
+        header.compression == kMasksCompression) {
+        effective.masks = masksAt(readOrFail(*input, kMaskBlockSize, kReadErrorMessage));
+    }
+    const std::uint32_t colours = colourCount(header);
+    if (colours > kMaxColourTableEntries) {
+        fail(kInvalidBitmapMessage);
+    }
+    std::vector<TableEntry> table = readColourTable(*input, colours, core);
+    const std::uint64_t pixelCount = std::min(imageSize(header), input->remaining());
+
+    Picture picture;
+    if (!compressed) {
+        picture = readUncompressed(*input, effective, pixelCount, std::move(table));
+    } else {
+        std::vector<std::uint8_t> rows(static_cast<std::size_t>(pixelCount));
+        rows.resize(input->read(rows));
+        picture = decodeRunLength(effective.compression, effective.bitCount, effective.width,
+                                  effective.height, rows, table);
+        picture.details().decodedFromCompressed = true;
+        picture.details().fileCopy = std::move(fileCopy);
+    }
+
+    PictureDetails& details = picture.details();
+    details.xPelsPerMeter = header.xPelsPerMeter;
+    details.yPelsPerMeter = header.yPelsPerMeter;
+    details.coloursUsed = colours;
+    details.coloursImportant = header.clrImportant;
+    details.headerKind = core ? HeaderKind::Core : HeaderKind::Info;
+    return picture;
+}
+
+}  // namespace recolor
