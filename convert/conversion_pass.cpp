@@ -19,7 +19,8 @@ Rgb convertedColour(const ChannelTables& tables, Rgb c) {
 // 24- or 32-bit pixel converts on its own.
 bool convertsBytewise(const ChannelTables& tables) {
     const auto inRange = [](const std::array<std::int32_t, 256>& table) {
-        return std::all_of(table.begin(), table.end(), [](std::int32_t v) { return v >= 0; });
+        return std::all_of(table.begin(), table.end(),
+                           [](std::int32_t v) { return v >= 0 && v <= 255; });
     };
     return inRange(tables.red) && inRange(tables.green) && inRange(tables.blue);
 }
