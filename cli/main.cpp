@@ -1,0 +1,31 @@
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/conversion_run.h"
+#include "cli/options.h"
+#include "picture_files/file_io.h"
+
+int main(int argc, char** argv) {
+    using namespace recolor::cli;
+    recolor::ignoreFileSizeSignal();
+    Options options;
+    try {
+        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& error) {
+        std::cerr << "recolor-cli: " << error.what() << '\n' << usageText();
+        return 2;
+    }
+    switch (options.mode) {
+        case Options::Mode::Help:
+            std::cout << helpText();
+            return 0;
+        case Options::Mode::Version:
+            std::cout << RECOLOR_VERSION << '\n';
+            return 0;
+        default:
+            return runConversions(options, std::cout, std::cerr, ::isatty(STDOUT_FILENO) == 1);
+    }
+}

@@ -1,0 +1,225 @@
+#include "cli/options.h"
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace recolor::cli {
+namespace {
+
+ChannelTexts channelTexts(const std::string& option, const std::string& value) {
+    std::vector<std::string> parts(1);
+    for (const char c : value) {
+        if (c == ',') {
+            parts.emplace_back();
+        } else {
+            parts.back() += c;
+        }
+    }
+    if (parts.size() != 3) throw UsageError(option + " takes three values R,G,B: " + value);
+    return {parts[0], parts[1], parts[2]};
+}
+
+std::string checkedSteps(const std::string& steps) {
+    for (const char c : steps) {
+        if (c != '1' && c != '2') {
+            throw UsageError("--steps takes only the digits 1 and 2: " + steps);
+        }
+    }
+    return steps;
+}
+
+bool looksLikeOption(const std::string& argument) {
+    return argument.size() > 1 && argument[0] == '-';
+}
+
+// Cursor over the arguments that hands out an option's value, given as "--name=value" or as
+// the next argument.
+class ArgumentReader {
+  public:
+    explicit ArgumentReader(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+
+    bool atEnd() const { return next_ == arguments_.size(); }
+    const std::string& peek() const { return arguments_[next_]; }
+
+    // The option's name, without any "=value" part.
+    std::string takeOption() {
+        const std::string& argument = arguments_[next_++];
+        const auto equals = argument.find('=');
+        if (equals == std::string::npos) {
+            inlineValue_.reset();
+            return argument;
+        }
+        inlineValue_ = argument.substr(equals + 1);
+        return argument.substr(0, equals);
+    }
+
+    std::string takeValue(const std::string& option) {
+        if (inlineValue_) return *std::exchange(inlineValue_, std::nullopt);
+        if (atEnd()) throw UsageError(option + " needs a value");
+        return arguments_[next_++];
+    }
+
+    void refuseValue(const std::string& option) const {
+        if (inlineValue_) throw UsageError(option + " takes no value");
+    }
+
+    std::string takePositional() { return arguments_[next_++]; }
+
+  private:
+    const std::vector<std::string>& arguments_;
+    std::size_t next_ = 0;
+    std::optional<std::string> inlineValue_;
+};
+
+void placeFiles(Options& options, std::vector<std::string> files) {
+    if (!options.outputDir.empty()) {
+        if (files.empty()) throw UsageError("--output-dir needs at least one INPUT");
+        options.mode = Options::Mode::Batch;
+        options.inputs = std::move(files);
+        return;
+    }
+    if (files.size() != 2) throw UsageError("expected INPUT and OUTPUT");
+    options.mode = Options::Mode::Single;
+    options.inputs = {files[0]};
+    options.output = files[1];
+}
+
+}  // namespace
+
+Options parseOptions(const std::vector<std::string>& arguments) {
+    Options options;
+    ArgumentReader reader(arguments);
+    bool optionsEnded = false;
+    while (!reader.atEnd() && looksLikeOption(reader.peek())) {
+        const std::string option = reader.takeOption();
+        if (option == "--") {
+            reader.refuseValue(option);
+            optionsEnded = true;
+            break;
+        }
+        if (option == "--help" || option == "--version") {
+            reader.refuseValue(option);
+            options.mode = option == "--help" ? Options::Mode::Help : Options::Mode::Version;
+            return options;
+        }
+        if (option == "--multiply") {
+            options.multiply = channelTexts(option, reader.takeValue(option));
+        } else if (option == "--overlay") {
+            options.overlay = channelTexts(option, reader.takeValue(option));
+        } else if (option == "--transparency") {
+            options.transparency = reader.takeValue(option);
+        } else if (option == "--steps") {
+            options.steps = checkedSteps(reader.takeValue(option));
+        } else if (option == "--output-dir") {
+            options.outputDir = reader.takeValue(option);
+            if (options.outputDir.empty()) throw UsageError("--output-dir needs a folder");
+        } else {
+            throw UsageError("unknown option " + option);
+        }
+    }
+    std::vector<std::string> files;
+    while (!reader.atEnd()) {
+        std::string file = reader.takePositional();
+        // An option after the files was most likely meant to apply; saying so beats treating
+        // it as a file name.
+        if (!optionsEnded && looksLikeOption(file)) {
+            throw UsageError("options come before the files (use -- before a file named " + file +
+                             ")");
+        }
+        files.push_back(std::move(file));
+    }
+    placeFiles(options, std::move(files));
+    return options;
+}
+
+namespace {
+
+// Malformed bytes become U+FFFD each; the settings read then rejects the text with the
+// replacement character in its message.
+std::u16string toUtf16(const std::string& text) {
+    constexpr char16_t kReplacement = 0xFFFD;
+    std::u16string result;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<std::uint8_t>(text[i]);
+        int length = 0;
+        std::uint32_t code = 0;
+        std::uint32_t smallest = 0;
+        if (lead < 0x80) {
+            length = 1, code = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2, code = lead & 0x1Fu, smallest = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, code = lead & 0x0Fu, smallest = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, code = lead & 0x07u, smallest = 0x10000;
+        }
+        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<std::uint8_t>(text[i + static_cast<std::size_t>(k)]);
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        valid = valid && code >= smallest && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        if (!valid) {
+            result += kReplacement;
+            ++i;
+            continue;
+        }
+        if (code >= 0x10000) {
+            result += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            result += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            result += static_cast<char16_t>(code);
+        }
+        i += static_cast<std::size_t>(length);
+    }
+    return result;
+}
+
+}  // namespace
+
+SettingsFieldTexts fieldTexts(const Options& options) {
+    SettingsFieldTexts fields;
+    fields.edit1 = toUtf16(options.multiply.red);
+    fields.edit2 = toUtf16(options.multiply.green);
+    fields.edit3 = toUtf16(options.multiply.blue);
+    fields.edit5 = toUtf16(options.overlay.red);
+    fields.edit6 = toUtf16(options.overlay.green);
+    fields.edit7 = toUtf16(options.overlay.blue);
+    fields.edit4 = toUtf16(options.transparency);
+    return fields;
+}
+
+std::string usageText() {
+    return "usage: recolor-cli [--multiply R,G,B] [--overlay R,G,B] [--transparency T]\n"
+           "                   [--steps S] INPUT OUTPUT\n"
+           "       recolor-cli [--multiply R,G,B] [--overlay R,G,B] [--transparency T]\n"
+           "                   [--steps S] --output-dir DIR INPUT...\n"
+           "       recolor-cli --help | --version\n";
+}
+
+std::string helpText() {
+    return "Recolours BMP pictures as the recolor window does.\n\n" + usageText() +
+           "\n"
+           "  --multiply R,G,B    multiply colour (default 255,0,0)\n"
+           "  --overlay R,G,B     overlay colour (default 0,255,255)\n"
+           "  --transparency T    the picture's own weight in percent in the additive\n"
+           "                      conversion (default 50; above 100 counts as 100)\n"
+           "  --steps S           conversions applied left to right: 1 multiplies, 2 adds\n"
+           "                      the overlay colour; \"12\" does both in that order; without\n"
+           "                      it the picture is written unconverted\n"
+           "  --output-dir DIR    write every INPUT into DIR under its own file name\n"
+           "  --help              show this text\n"
+           "  --version           show the version\n"
+           "\n"
+           "Numbers are read as the window's fields read them: decimal or hexadecimal\n"
+           "($FF, 0xFF), leading spaces allowed. Options come before the files; -- ends\n"
+           "them. When an option is repeated, the last one counts. An existing OUTPUT is\n"
+           "replaced without a question, and only once it is completely written.\n"
+           "\n"
+           "Exit status: 0 done, 1 a number or a file failed, 2 usage error.\n";
+}
+
+}  // namespace recolor::cli

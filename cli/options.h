@@ -1,0 +1,46 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "convert/filter_settings.h"
+
+namespace recolor::cli {
+
+// A command line that does not say what to do: exit status 2 with the usage text.
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The three comma-separated parts of an R,G,B option, as typed.
+struct ChannelTexts {
+    std::string red, green, blue;
+};
+
+struct Options {
+    enum class Mode { Single, Batch, Help, Version };
+    Mode mode = Mode::Single;
+    // The window's field texts at start.
+    ChannelTexts multiply{"255", "0", "0"};
+    ChannelTexts overlay{"0", "255", "255"};
+    std::string transparency = "50";
+    // '1' for a multiply pass, '2' for an additive pass, applied left to right.
+    std::string steps;
+    std::vector<std::string> inputs;
+    std::string output;     // Single
+    std::string outputDir;  // Batch
+};
+
+// Reads the arguments after the program name. Throws UsageError.
+Options parseOptions(const std::vector<std::string>& arguments);
+
+// The option texts as the window's seven fields, so that the very same settings read applies.
+SettingsFieldTexts fieldTexts(const Options& options);
+
+// The short usage for a usage error, and the full text for --help.
+std::string usageText();
+std::string helpText();
+
+}  // namespace recolor::cli

@@ -1,0 +1,81 @@
+#include "cli/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace recolor::cli {
+namespace {
+
+using Arguments = std::vector<std::string>;
+using Texts = std::vector<std::u16string>;
+
+// In the settings read's order: multiply, overlay, transparency.
+Texts fieldsOf(const Options& options) {
+    const SettingsFieldTexts f = fieldTexts(options);
+    return {f.edit1, f.edit2, f.edit3, f.edit5, f.edit6, f.edit7, f.edit4};
+}
+
+TEST(CliOptions, DefaultsAreTheWindowsFieldTexts) {
+    const Options options = parseOptions({"in.bmp", "out.bmp"});
+    EXPECT_EQ(options.mode, Options::Mode::Single);
+    EXPECT_EQ(options.inputs, Arguments{"in.bmp"});
+    EXPECT_EQ(options.output, "out.bmp");
+    EXPECT_EQ(options.steps, "");
+    EXPECT_EQ(fieldsOf(options), (Texts{u"255", u"0", u"0", u"0", u"255", u"255", u"50"}));
+}
+
+TEST(CliOptions, EveryOptionInBothFormsAndTheLastRepeatWins) {
+    const Options options =
+        parseOptions({"--multiply", " 12,$FF,-3", "--overlay=0x10,,１２", "--transparency", "150",
+                      "--steps", "1", "--steps=21", "--output-dir", "out", "a.bmp", "b"});
+    EXPECT_EQ(options.mode, Options::Mode::Batch);
+    EXPECT_EQ(options.outputDir, "out");
+    EXPECT_EQ(options.inputs, (Arguments{"a.bmp", "b"}));
+    EXPECT_EQ(options.steps, "21");
+    // Full-width digits are handed on for the settings read to refuse.
+    EXPECT_EQ(fieldsOf(options), (Texts{u" 12", u"$FF", u"-3", u"0x10", u"", u"１２", u"150"}));
+}
+
+TEST(CliOptions, MalformedTextReachesTheSettingsReadAsReplacementCharacters) {
+    const Options options = parseOptions({"--transparency", "5\xff\xc3", "a", "b"});
+    EXPECT_EQ(fieldTexts(options).edit4, u"5\uFFFD\uFFFD");
+}
+
+TEST(CliOptions, DoubleDashEndsTheOptions) {
+    const Options options = parseOptions({"--steps", "", "--", "--odd name", "-"});
+    EXPECT_EQ(options.inputs, Arguments{"--odd name"});
+    EXPECT_EQ(options.output, "-");
+}
+
+TEST(CliOptions, HelpAndVersionNeedNothingElse) {
+    EXPECT_EQ(parseOptions({"--help"}).mode, Options::Mode::Help);
+    EXPECT_EQ(parseOptions({"--steps", "1", "--version", "whatever"}).mode, Options::Mode::Version);
+}
+
+TEST(CliOptions, UsageErrors) {
+    const Arguments cases[] = {
+        {},
+        {"in.bmp"},
+        {"a", "b", "c"},
+        {"--output-dir", "out"},
+        {"--output-dir", "", "a"},
+        {"--multiply", "1,2", "a", "b"},
+        {"--overlay", "1,2,3,4", "a", "b"},
+        {"--multiply", "", "a", "b"},
+        {"--steps", "13", "a", "b"},
+        {"--steps", "1 2", "a", "b"},
+        {"--steps"},
+        {"--colour", "1", "a", "b"},
+        {"-s", "1", "a", "b"},
+        {"--help=yes"},
+        {"a", "--steps", "1", "b"},
+    };
+    for (const Arguments& arguments : cases) {
+        EXPECT_THROW(parseOptions(arguments), UsageError) << ::testing::PrintToString(arguments);
+    }
+}
+
+}  // namespace
+}  // namespace recolor::cli

@@ -1,0 +1,216 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "convert/channel_rules.h"
+#include "convert/conversion_pass.h"
+#include "convert/filter_settings.h"
+#include "picture_files/bitmap_file.h"
+#include "picture_files/bmp_writer.h"
+#include "picture_files/memory_stream.h"
+#include "scratch_folder_support.h"
+
+extern char** environ;
+
+namespace recolor {
+namespace {
+
+using testing::readBytes;
+using testing::ScratchFolder;
+using testing::writeBytes;
+
+const std::string kSamplePath = RECOLOR_SHARED_DIR "/sample-photo/sample.bmp";
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string textOf(const std::string& path) {
+    const auto bytes = readBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+class RecolorCliTest : public ::testing::Test {
+  protected:
+    // Runs the program with stdout and stderr caught in files.
+    ProgramRun run(const std::vector<std::string>& arguments) {
+        const std::string outPath = (logs.path() / "out").string();
+        const std::string errPath = (logs.path() / "err").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::vector<std::string> all{RECOLOR_CLI_PATH};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : all) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+
+        pid_t child = 0;
+        ProgramRun result;
+        if (posix_spawn(&child, RECOLOR_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        result.out = textOf(outPath);
+        result.err = textOf(errPath);
+        return result;
+    }
+
+    // What the window would save after these conversions of the sample photograph.
+    static std::vector<std::uint8_t> expectedBytes(const FilterSettings& settings,
+                                                   const std::string& steps) {
+        Picture picture = loadPictureFile(kSamplePath);
+        for (const char step : steps) {
+            convertPicture(picture,
+                           step == '1' ? multiplyTables(settings) : additiveTables(settings));
+        }
+        MemoryByteSink sink;
+        writeBmp(picture, sink);
+        return sink.take();
+    }
+
+    std::string file(const std::string& name) const { return folder.file(name); }
+
+    ScratchFolder folder;
+    ScratchFolder logs;
+};
+
+TEST_F(RecolorCliTest, WithoutStepsThePictureIsWrittenBackUnchanged) {
+    const auto sample = readBytes(kSamplePath);
+    for (const std::vector<std::string>& steps :
+         {std::vector<std::string>{}, std::vector<std::string>{"--steps", ""}}) {
+        auto arguments = steps;
+        arguments.insert(arguments.end(), {kSamplePath, file("copy")});
+        const ProgramRun result = run(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(readBytes(file("copy")), sample);
+    }
+}
+
+TEST_F(RecolorCliTest, ConvertsExactlyAsTheWindowsConversionsDo) {
+    const FilterSettings defaults{255, 0, 0, 0, 255, 255, 50};
+    const FilterSettings chosen{200, 16, -3, 10, 20, 300, 70};
+    const std::vector<std::string> chosenTexts{"--multiply", "200, 0x10,-3",   "--overlay",
+                                               "$A,20,300",  "--transparency", " 70"};
+    // Above 100 the transparency counts as 100, which leaves the picture as it is.
+    const FilterSettings capped{255, 0, 0, 0, 0, 0, 100};
+    const std::vector<std::string> cappedTexts{"--overlay", "0,0,0", "--transparency", "0x96"};
+    const struct {
+        std::vector<std::string> settingsOptions;
+        FilterSettings settings;
+        std::string steps;
+    } cases[] = {
+        {{}, defaults, "1"},         {{}, defaults, "2"},         {{}, defaults, "12"},
+        {chosenTexts, chosen, "12"}, {chosenTexts, chosen, "21"}, {chosenTexts, chosen, "2211"},
+        {cappedTexts, capped, "2"},
+    };
+    std::vector<std::uint8_t> previous;
+    for (const auto& c : cases) {
+        auto arguments = c.settingsOptions;
+        arguments.insert(arguments.end(), {"--steps", c.steps, kSamplePath, file("out.bmp")});
+        const ProgramRun result = run(arguments);
+        ASSERT_EQ(result.status, 0) << c.steps << ": " << result.err;
+        const auto written = readBytes(file("out.bmp"));
+        EXPECT_EQ(written, expectedBytes(c.settings, c.steps)) << c.steps;
+        EXPECT_NE(written, previous) << "steps " << c.steps << " changed nothing new";
+        previous = written;
+    }
+}
+
+TEST_F(RecolorCliTest, ABadNumberIsReportedAsTheWindowDoesAndNothingIsWritten) {
+    const struct {
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {{"--multiply", "100,abc,0x"}, "''abc'' は整数ではありません."},
+        {{"--transparency", "12 "}, "''12 '' は整数ではありません."},
+        {{"--overlay", "0,,0"}, "'''' は整数ではありません."},
+        {{"--multiply", "2147483648,0,0"}, "''2147483648'' は整数ではありません."},
+    };
+    for (const auto& c : cases) {
+        auto arguments = c.options;
+        arguments.insert(arguments.end(), {"--steps", "1", kSamplePath, file("out.bmp")});
+        const ProgramRun result = run(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.message + "\n");
+        EXPECT_TRUE(folder.names().empty());
+    }
+}
+
+TEST_F(RecolorCliTest, FileFailuresShowTheErrorBoxText) {
+    const std::string missing = file("missing.bmp");
+    ProgramRun result = run({missing, file("out.bmp")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "ファイル " + missing + " は開けません。 指定されたファイルが見つかりません。 \n");
+
+    const std::string unwritable = file("no folder/out.bmp");
+    result = run({kSamplePath, unwritable});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "ファイル \"" + unwritable +
+                              "\" を作成できません。指定されたパスが見つかりません。.\n");
+
+    writeBytes(file("not.bmp"), std::vector<std::uint8_t>(64, 'G'));
+    result = run({file("not.bmp"), file("out.bmp")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "ビットマップ画像が無効です.\n");
+    EXPECT_EQ(folder.names(), std::set<std::string>{"not.bmp"});
+}
+
+TEST_F(RecolorCliTest, ABatchGoesOnPastAFailingFile) {
+    std::filesystem::create_directory(folder.path() / "in");
+    std::filesystem::create_directory(folder.path() / "out");
+    std::filesystem::copy_file(kSamplePath, folder.path() / "in" / "first.bmp");
+    writeBytes(file("in/broken.bmp"), {'B', 'M', 1});
+    std::filesystem::copy_file(kSamplePath, folder.path() / "in" / "last");
+
+    const ProgramRun result = run({"--steps", "2", "--output-dir", file("out"),
+                                   file("in/first.bmp"), file("in/broken.bmp"), file("in/last")});
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, file("in/broken.bmp") + ": ストリームからの読み取りエラー.\n");
+    EXPECT_EQ(result.out, "");  // progress only on a terminal
+    const auto expected = expectedBytes({255, 0, 0, 0, 255, 255, 50}, "2");
+    EXPECT_EQ(testing::namesIn(folder.path() / "out"),
+              (std::set<std::string>{"first.bmp", "last"}));
+    EXPECT_EQ(readBytes(file("out/first.bmp")), expected);
+    EXPECT_EQ(readBytes(file("out/last")), expected);
+}
+
+TEST_F(RecolorCliTest, HelpVersionAndUsageErrors) {
+    ProgramRun result = run({"--version"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "1.0.0.0\n");
+
+    result = run({"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("--output-dir DIR"), std::string::npos);
+    EXPECT_EQ(result.err, "");
+
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{},
+          {"--steps", "3", kSamplePath, file("out.bmp")},
+          {"--multiply", "1,2", kSamplePath, file("out.bmp")}}) {
+        result = run(arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("usage: recolor-cli"), std::string::npos) << result.err;
+    }
+    EXPECT_TRUE(folder.names().empty());
+}
+
+}  // namespace
+}  // namespace recolor
