@@ -8,7 +8,12 @@ namespace recolor {
 
 // The largest pixel store a picture may have. Far beyond any picture this tool is meant for,
 // and low enough that a hostile header cannot make us ask the system for a huge block.
+// Fuzzing builds lower it so that each input stays fast and small.
+#ifdef RECOLOR_PIXEL_STORE_LIMIT
+inline constexpr std::uint64_t kMaxPixelStoreBytes = RECOLOR_PIXEL_STORE_LIMIT;
+#else
 inline constexpr std::uint64_t kMaxPixelStoreBytes = std::uint64_t{1} << 31;
+#endif
 
 // One picture's pixel rows in memory, 64-byte aligned. Shared between copies of a picture
 // until one of them is written.

@@ -1,0 +1,87 @@
+// Reads arbitrary bytes as a BMP file, then uses the picture as the window would: pixel
+// reads, painting rows, one pixel write, and writing it back. A rewritten picture must read
+// back with the same geometry and pixel bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "picture_files/bmp_reader.h"
+#include "picture_files/bmp_writer.h"
+#include "picture_files/errors.h"
+#include "picture_files/memory_stream.h"
+
+namespace {
+
+using namespace recolor;
+
+void require(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+bool isUsersMessage(const char* message) {
+    for (const char* known : {kReadErrorMessage, kInvalidBitmapMessage, kOutOfMemoryMessage}) {
+        if (std::strcmp(message, known) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::uint8_t> written(const Picture& picture) {
+    MemoryByteSink sink;
+    writeBmp(picture, sink);
+    return sink.take();
+}
+
+void usePixels(Picture picture) {
+    const std::int32_t w = picture.width();
+    const std::int32_t h = picture.height();
+    ColourValue sum = 0;
+    for (const auto& [x, y] : {std::pair{0, 0}, {w - 1, h - 1}, {w / 2, h / 2}, {w, h}, {-1, 0}}) {
+        sum ^= picture.pixel(x, y);
+    }
+    std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
+    for (std::int32_t y = 0; y < h; ++y) {
+        picture.readRowArgb32(y, row.data());
+    }
+
+    const Picture untouched = picture;
+    picture.setPixel(w / 2, h / 2, sum ^ 0x123456);
+    require(!picture.sharesPixelsWith(untouched));
+    require(picture.details().fileCopy == nullptr);
+
+    const auto bytes = written(picture);
+    MemoryByteSource source(bytes);
+    const Picture again = readBmp(source);
+    require(again.width() == w && again.height() == h);
+    require(again.bitsPerPixel() == picture.bitsPerPixel());
+    require(again.rowOrder() == picture.rowOrder());
+    const auto before = picture.pixelBytes();
+    const auto after = again.pixelBytes();
+    require(std::equal(before.begin(), before.end(), after.begin(), after.end()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    MemoryByteSource source({data, size});
+    Picture picture;
+    try {
+        picture = readBmp(source);
+    } catch (const PictureFileError& error) {
+        require(isUsersMessage(error.what()));
+        return 0;
+    }
+    const auto bytes = written(picture);
+    if (picture.details().fileCopy) {
+        require(bytes.size() == size && std::memcmp(bytes.data(), data, size) == 0);
+    }
+    if (!picture.empty()) {
+        usePixels(picture);
+    }
+    return 0;
+}

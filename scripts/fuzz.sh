@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target and runs it for SECONDS seconds, seeded with the BMP Suite and
+# the test fixtures. The corpus and any crash files stay in the fuzz build folder.
+#   scripts/fuzz.sh SECONDS [extra libFuzzer options]
+set -euo pipefail
+
+seconds=${1:?usage: scripts/fuzz.sh SECONDS [libFuzzer options]}
+shift
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${RECOLOR_FUZZ_BUILD_DIR:-$root/build-fuzz}
+shared=${RECOLOR_SHARED_DIR:-$root/../shared}
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DRECOLOR_BUILD_APP=OFF -DRECOLOR_BUILD_TESTS=OFF \
+    -DRECOLOR_BUILD_FUZZ=ON >/dev/null
+cmake --build "$build" --target bmp_read_write_fuzz
+
+corpus=$build/fuzz-corpus
+seeds=$build/fuzz-seeds
+artifacts=$build/fuzz-artifacts/
+mkdir -p "$corpus" "$seeds" "$artifacts"
+if [[ -d $shared/bmpsuite ]]; then
+    cp -f "$shared"/bmpsuite/*/*.bmp "$seeds"/
+fi
+if [[ -d $root/tests/picture_files/fixtures ]]; then
+    cp -f "$root"/tests/picture_files/fixtures/*.bmp "$seeds"/ 2>/dev/null || true
+fi
+
+"$build/fuzz/bmp_read_write_fuzz" "$corpus" "$seeds" \
+    -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
+    -artifact_prefix="$artifacts" -print_final_stats=1 "$@"
