@@ -1,12 +1,15 @@
 #include "picture_files/bitmap_file.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,49 +74,86 @@ TEST_F(BitmapFileTest, SavingReplacesUnderExactlyTheNameGiven) {
     EXPECT_EQ(folder.names(), std::set<std::string>{"converted"});
 }
 
-// The save runs in a child whose file-size limit stops the write part-way for real; the child
-// hands the message it got back through a pipe.
-std::string saveUnderFileSizeLimit(const Picture& picture, const std::string& path, rlim_t limit) {
+// Runs `work` in a child process, whose limits and mounts then stay its own, and returns what
+// it reports through a pipe.
+std::string reportFromChild(const std::function<std::string()>& work) {
     int channel[2];
     if (::pipe(channel) != 0) return "(no pipe)";
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        const rlimit small{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        ignoreFileSizeSignal();
-        std::string message = "(no error)";
+        std::string report;
         try {
-            savePictureFile(picture, path);
-        } catch (const PictureFileError& error) {
-            message = error.what();
+            report = work();
+        } catch (const std::exception& error) {
+            report = std::string("(child failed: ") + error.what() + ")";
         }
-        [[maybe_unused]] const auto written = ::write(channel[1], message.data(), message.size());
+        [[maybe_unused]] const auto written = ::write(channel[1], report.data(), report.size());
         ::_exit(0);
     }
     ::close(channel[1]);
-    std::string message;
+    std::string report;
     char buffer[256];
     for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
-        message.append(buffer, static_cast<std::size_t>(got));
+        report.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(channel[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status))
+    if (!WIFEXITED(status)) {
         return "(child killed by signal " + std::to_string(WTERMSIG(status)) + ")";
-    return message;
+    }
+    return report;
 }
 
-TEST_F(BitmapFileTest, AWriteFailingPartWayKeepsTheEarlierFile) {
+std::string saveFailure(const Picture& picture, const std::string& path) {
+    try {
+        savePictureFile(picture, path);
+    } catch (const PictureFileError& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+TEST_F(BitmapFileTest, AWriteStoppedByTheFileSizeLimitKeepsTheEarlierFile) {
     const Picture picture = loadPictureFile(kSamplePath);
     const std::string target = folder.file("kept.bmp");
     writeBytes(target, earlier);
 
-    EXPECT_EQ(saveUnderFileSizeLimit(picture, target, 64 * 1024), kWriteErrorMessage);
+    const std::string message = reportFromChild([&] {
+        constexpr rlim_t kLimit = 64 * 1024;
+        const rlimit small{kLimit, kLimit};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        ignoreFileSizeSignal();
+        return saveFailure(picture, target);
+    });
 
+    EXPECT_EQ(message, kWriteErrorMessage);
     EXPECT_EQ(readBytes(target), earlier);
     EXPECT_EQ(folder.names(), std::set<std::string>{"kept.bmp"});
+}
+
+TEST_F(BitmapFileTest, AWriteStoppedByAFullDiskKeepsTheEarlierFile) {
+    const Picture picture = loadPictureFile(kSamplePath);
+    constexpr const char* kNoMount = "(no small file system here)";
+    // A file system small enough to fill, in a mount namespace of the child's own; where
+    // mounting is not allowed the test is skipped.
+    const std::string report = reportFromChild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
+            return kNoMount;
+        }
+        const std::string target = folder.file("kept.bmp");
+        writeBytes(target, earlier);
+        const std::string message = saveFailure(picture, target);
+        const bool kept = readBytes(target) == earlier;
+        return message + (kept ? " / kept / " : " / changed / ") + *folder.names().begin() +
+               " of " + std::to_string(folder.names().size());
+    });
+
+    if (report == kNoMount) GTEST_SKIP() << "mounting a small file system is not allowed";
+    EXPECT_EQ(report, std::string(kWriteErrorMessage) + " / kept / kept.bmp of 1");
 }
 
 }  // namespace
