@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "picture_files/bmp_reader.h"
 #include "picture_files/bmp_writer.h"
@@ -82,6 +83,73 @@ std::vector<std::uint8_t> BmpFixture::bytes() const {
     file.insert(file.end(), header.begin(), header.end());
     file.insert(file.end(), pixels.begin(), pixels.end());
     return file;
+}
+
+std::vector<NamedFixture> variantFixtures() {
+    const ChannelMasks masks565{0xF800, 0x07E0, 0x001F};
+    const std::vector<std::uint8_t> runLength8 = {3, 1, 0, 0, 0, 3, 2, 3, 4, 0, 0,
+                                                  2, 1, 1, 1, 4, 0, 0, 2, 2, 0, 1};
+    const std::vector<std::uint8_t> runLength4 = {5, 0x12, 0, 0, 0, 3, 0x34, 0x10,
+                                                  0, 2,    1, 0, 1, 3, 0,    1};
+    const std::vector<std::pair<std::string, BmpFixture>> fixtures = {
+        {"rgb24", {.width = 5, .height = 3, .pixels = patternBytes(48)}},
+        {"rgb24-topdown", {.width = 5, .height = -3, .pixels = patternBytes(48)}},
+        {"rgb24-gap", {.gap = {1, 2, 3, 4, 5, 6}, .pixels = patternBytes(16)}},
+        {"rgb24-table", {.clrUsed = 3, .table = rampTable(3), .pixels = patternBytes(16)}},
+        {"rgb32", {.width = 3, .bitCount = 32, .pixels = patternBytes(24)}},
+        {"rgb16", {.width = 3, .bitCount = 16, .pixels = patternBytes(16)}},
+        {"rgb16-565",
+         {.width = 3,
+          .bitCount = 16,
+          .compression = 3,
+          .masks = masks565,
+          .pixels = patternBytes(16)}},
+        {"rgb16-565-v4",
+         {.headerSize = 108,
+          .width = 3,
+          .bitCount = 16,
+          .compression = 3,
+          .masks = masks565,
+          .pixels = patternBytes(16)}},
+        {"rgb32-v5",
+         {.headerSize = 124,
+          .bitCount = 32,
+          .compression = 3,
+          .masks = ChannelMasks{0x3FF00000, 0xFFC00, 0x3FF},
+          .pixels = patternBytes(16)}},
+        {"pal1", {.width = 9, .bitCount = 1, .table = rampTable(2), .pixels = patternBytes(8)}},
+        {"pal4", {.width = 5, .bitCount = 4, .table = rampTable(16), .pixels = patternBytes(8)}},
+        {"pal8-used",
+         {.width = 3,
+          .bitCount = 8,
+          .clrUsed = 20,
+          .table = rampTable(20),
+          .pixels = patternBytes(8)}},
+        {"pal8-core",
+         {.headerSize = 12, .bitCount = 8, .table = rampTable(256), .pixels = patternBytes(8)}},
+        {"rgb24-core", {.headerSize = 12, .pixels = patternBytes(16)}},
+        {"rle8",
+         {.width = 4,
+          .height = 3,
+          .bitCount = 8,
+          .compression = 1,
+          .clrUsed = 5,
+          .table = rampTable(5),
+          .pixels = runLength8}},
+        {"rle4",
+         {.width = 5,
+          .height = 3,
+          .bitCount = 4,
+          .compression = 2,
+          .clrUsed = 5,
+          .table = rampTable(5),
+          .pixels = runLength4}},
+    };
+    std::vector<NamedFixture> named;
+    for (const auto& [name, fixture] : fixtures) {
+        named.push_back({name, fixture.bytes()});
+    }
+    return named;
 }
 
 std::vector<std::uint8_t> patternBytes(std::size_t count, std::uint8_t seed) {

@@ -36,7 +36,16 @@ struct BmpFixture {
     std::vector<std::uint8_t> bytes() const;
 };
 
-// Rows of `rowBytes` bytes from a pattern, so that every byte of a small picture differs.
+struct NamedFixture {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
+// One small file of every variant the reader knows, for sweeps over cut files and as seeds
+// for fuzzing.
+std::vector<NamedFixture> variantFixtures();
+
+// Bytes from a pattern, so that neighbouring bytes of a small picture differ.
 std::vector<std::uint8_t> patternBytes(std::size_t count, std::uint8_t seed = 1);
 
 // A table of `count` distinct grey-ish entries.
