@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a BMP file, then uses the picture as the window would: pixel
 // reads, painting rows, one pixel write, and writing it back. A rewritten picture must read
 // back with the same geometry and pixel bytes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -44,8 +45,13 @@ void usePixels(Picture picture) {
     for (const auto& [x, y] : {std::pair{0, 0}, {w - 1, h - 1}, {w / 2, h / 2}, {w, h}, {-1, 0}}) {
         sum ^= picture.pixel(x, y);
     }
+    // A few header bytes can claim a hundred million pixels; paint every row of pictures up
+    // to a few million pixels and an even spread of rows beyond, to keep each input fast.
+    constexpr std::int64_t kPaintedPixels = std::int64_t{1} << 22;
+    const std::int64_t pixels = std::int64_t{w} * h;
+    const auto step = static_cast<std::int32_t>(std::max<std::int64_t>(1, pixels / kPaintedPixels));
     std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
-    for (std::int32_t y = 0; y < h; ++y) {
+    for (std::int32_t y = 0; y < h; y += step) {
         picture.readRowArgb32(y, row.data());
     }
 

@@ -181,7 +181,8 @@ std::uint32_t PixelCodec::nearestTableIndex(Rgb colour) const {
 RowConverter::RowConverter(const Picture& picture) : width_(picture.width()) {
     const int bits = picture.bitsPerPixel();
     if (bits <= 8) {
-        palette_.fill(kOpaque);
+        // Only the entries a stored index can name: the converter is made once a row.
+        std::fill_n(palette_.begin(), std::size_t{1} << bits, kOpaque);
         const auto& table = picture.colourTable();
         const std::size_t count = reachableEntries(picture);
         for (std::size_t i = 0; i < count; ++i) {
