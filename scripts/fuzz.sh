@@ -13,7 +13,7 @@ shared=${RECOLOR_SHARED_DIR:-$root/../shared}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DRECOLOR_BUILD_APP=OFF -DRECOLOR_BUILD_TESTS=OFF \
     -DRECOLOR_BUILD_FUZZ=ON >/dev/null
-cmake --build "$build" --target bmp_read_write_fuzz
+cmake --build "$build" --target bmp_read_write_fuzz bmp_fixture_export
 
 corpus=$build/fuzz-corpus
 seeds=$build/fuzz-seeds
@@ -22,9 +22,7 @@ mkdir -p "$corpus" "$seeds" "$artifacts"
 if [[ -d $shared/bmpsuite ]]; then
     cp -f "$shared"/bmpsuite/*/*.bmp "$seeds"/
 fi
-if [[ -d $root/tests/picture_files/fixtures ]]; then
-    cp -f "$root"/tests/picture_files/fixtures/*.bmp "$seeds"/ 2>/dev/null || true
-fi
+"$build/fuzz/bmp_fixture_export" "$seeds"
 
 "$build/fuzz/bmp_read_write_fuzz" "$corpus" "$seeds" \
     -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \

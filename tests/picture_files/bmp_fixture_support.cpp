@@ -1,5 +1,7 @@
 #include "bmp_fixture_support.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -7,6 +9,7 @@
 
 #include "picture_files/bmp_reader.h"
 #include "picture_files/bmp_writer.h"
+#include "picture_files/errors.h"
 #include "picture_files/memory_stream.h"
 
 namespace recolor::testing {
@@ -168,6 +171,31 @@ std::vector<TableEntry> rampTable(std::size_t count) {
                     static_cast<std::uint8_t>(level * 3), 0};
     }
     return table;
+}
+
+std::string suiteFolder() { return RECOLOR_SHARED_DIR "/bmpsuite"; }
+
+std::vector<std::string> suiteFiles() {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    for (const char* tier : {"g", "q", "b"}) {
+        const fs::path folder = fs::path(suiteFolder()) / tier;
+        if (!fs::is_directory(folder)) {
+            continue;
+        }
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().extension() == ".bmp") {
+                names.push_back(std::string(tier) + "/" + entry.path().filename().string());
+            }
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool isUsersMessage(const std::string& message) {
+    return message == kReadErrorMessage || message == kInvalidBitmapMessage ||
+           message == kOutOfMemoryMessage;
 }
 
 Picture readBytes(std::span<const std::uint8_t> bytes) {

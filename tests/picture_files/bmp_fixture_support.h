@@ -51,6 +51,14 @@ std::vector<std::uint8_t> patternBytes(std::size_t count, std::uint8_t seed = 1)
 // A table of `count` distinct grey-ish entries.
 std::vector<TableEntry> rampTable(std::size_t count);
 
+// The BMP Suite beside the checkout, as "g/name.bmp" paths below suiteFolder(), sorted; empty
+// when the suite is not there.
+std::string suiteFolder();
+std::vector<std::string> suiteFiles();
+
+// The messages a reader failure may carry.
+bool isUsersMessage(const std::string& message);
+
 Picture readBytes(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> writeBytes(const Picture& picture);
 std::vector<std::uint8_t> readFileBytes(const std::string& path);

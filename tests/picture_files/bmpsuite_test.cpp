@@ -23,26 +23,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::fnv1a64;
+using testing::isUsersMessage;
 using testing::readBytes;
 using testing::readFileBytes;
+using testing::suiteFiles;
 using testing::writeBytes;
 
-const fs::path kSuite = fs::path(RECOLOR_SHARED_DIR) / "bmpsuite";
+const fs::path kSuite = testing::suiteFolder();
 const fs::path kExpected =
     fs::path(RECOLOR_SOURCE_DIR) / "tests" / "picture_files" / "bmpsuite_expected.txt";
-
-std::vector<std::string> suiteFiles() {
-    std::vector<std::string> names;
-    for (const char* tier : {"g", "q", "b"}) {
-        for (const auto& entry : fs::directory_iterator(kSuite / tier)) {
-            if (entry.path().extension() == ".bmp") {
-                names.push_back(std::string(tier) + "/" + entry.path().filename().string());
-            }
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string escaped(const std::string& text) {
     std::string out;
@@ -50,11 +39,6 @@ std::string escaped(const std::string& text) {
         out += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
     }
     return out;
-}
-
-bool isUsersMessage(const std::string& message) {
-    return message == kReadErrorMessage || message == kInvalidBitmapMessage ||
-           message == kOutOfMemoryMessage;
 }
 
 // Writing a picture and reading the result back gives the same picture.
