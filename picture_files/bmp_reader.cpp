@@ -125,11 +125,16 @@ std::uint64_t imageSize(const InfoHeader& header) {
     if (header.sizeImage != 0 && header.compression != kNoCompression) {
         return header.sizeImage;
     }
-    const std::int64_t rowBytes = (std::int64_t{header.width} * header.bitCount + 31) / 32 * 4;
-    const std::int64_t rows = header.height < 0 ? -std::int64_t{header.height} : header.height;
-    // A negative width gives a negative size; as an unsigned number it is larger than any
-    // file, and the store refuses the width anyway.
-    return static_cast<std::uint64_t>(rowBytes * rows);
+    if (header.width <= 0) {
+        // No rows can be made; as large as any file, so that it is not what limits the read.
+        return UINT64_MAX;
+    }
+    const std::uint64_t rowBytes =
+        (static_cast<std::uint64_t>(header.width) * header.bitCount + 31) / 32 * 4;
+    const std::uint64_t rows = header.height < 0 ? 0 - static_cast<std::uint64_t>(header.height)
+                                                 : static_cast<std::uint64_t>(header.height);
+    // At most 2^33 bytes a row times 2^31 rows: no wrap in 64 bits.
+    return rowBytes * rows;
 }
 
 Picture readUncompressed(ByteSource& source, const InfoHeader& header, std::uint64_t pixelCount,

@@ -8,6 +8,12 @@
 
 #include "picture_files/picture.h"
 
+#if defined(__GNUC__) && !defined(__clang__)
+// Fixtures name only the fields they change; GCC warns about the others even when the
+// initialisers are designated.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+
 namespace recolor::testing {
 
 // The fields of a BMP file, for building small files in tests. Zero offBits and sizeImage
