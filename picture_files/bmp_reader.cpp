@@ -152,15 +152,17 @@ Picture readUncompressed(ByteSource& source, const InfoHeader& header, std::uint
     return picture;
 }
 
-}  // namespace
-
-Picture readBmp(ByteSource& source) {
-    const std::uint64_t fileLength = source.remaining();
-    if (fileLength == 0) {
-        return Picture();
-    }
-
+// The file header, the size field and the rest of the header, as read.
+struct Headers {
     std::array<std::uint8_t, kFileHeaderSize + 4> start{};
+    std::vector<std::uint8_t> rest;
+    InfoHeader info;
+    bool core = false;
+};
+
+Headers readHeaders(ByteSource& source) {
+    Headers headers;
+    auto& start = headers.start;
     if (!readExactly(source, std::span(start).first(kFileHeaderSize))) {
         fail(kReadErrorMessage);
     }
@@ -171,72 +173,91 @@ Picture readBmp(ByteSource& source) {
     if (!readExactly(source, std::span(start).subspan(kFileHeaderSize))) {
         fail(kInvalidBitmapMessage);
     }
-    const std::uint32_t headerSize = loadU32(start, kFileHeaderSize);
-    if (headerSize != kCoreHeaderSize && headerSize < kInfoHeaderSize) {
+    const std::uint32_t size = loadU32(start, kFileHeaderSize);
+    if (size != kCoreHeaderSize && size < kInfoHeaderSize) {
         fail(kInvalidBitmapMessage);
     }
-    const bool core = headerSize == kCoreHeaderSize;
-    const std::vector<std::uint8_t> headerRest =
-        readOrFail(source, headerSize - 4, kInvalidBitmapMessage);
-    const InfoHeader header =
-        core ? parseCoreHeader(headerRest) : parseInfoHeader(headerSize, headerRest);
+    headers.core = size == kCoreHeaderSize;
+    headers.rest = readOrFail(source, size - 4, kInvalidBitmapMessage);
+    headers.info =
+        headers.core ? parseCoreHeader(headers.rest) : parseInfoHeader(size, headers.rest);
+    return headers;
+}
+
+bool isCompressed(const InfoHeader& header) {
+    return header.compression != kNoCompression && header.compression != kMasksCompression;
+}
+
+// The headers as read and everything after them: the whole file.
+std::shared_ptr<const std::vector<std::uint8_t>> readWholeFile(const Headers& headers,
+                                                               ByteSource& source) {
+    const std::uint64_t restLength = source.remaining();
+    if (restLength > kMaxPixelStoreBytes) {
+        fail(kOutOfMemoryMessage);
+    }
+    auto whole = std::make_shared<std::vector<std::uint8_t>>();
+    whole->reserve(headers.start.size() + headers.rest.size() + restLength);
+    whole->insert(whole->end(), headers.start.begin(), headers.start.end());
+    whole->insert(whole->end(), headers.rest.begin(), headers.rest.end());
+    const std::size_t restStart = whole->size();
+    whole->resize(restStart + restLength);
+    whole->resize(restStart + source.read(std::span(*whole).subspan(restStart)));
+    return whole;
+}
+
+Picture decodeCompressed(ByteSource& input, const InfoHeader& header, std::uint64_t pixelCount,
+                         const std::vector<TableEntry>& table) {
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(pixelCount));
+    rows.resize(input.read(rows));
+    Picture picture = decodeRunLength(header.compression, header.bitCount, header.width,
+                                      header.height, rows, table);
+    picture.details().decodedFromCompressed = true;
+    return picture;
+}
+
+}  // namespace
+
+Picture readBmp(ByteSource& source) {
+    if (source.remaining() == 0) {
+        return Picture();
+    }
+    const Headers headers = readHeaders(source);
+    InfoHeader header = headers.info;
 
     // Compressed rows: the whole file is kept, and the rest is read from that copy.
-    const bool compressed =
-        header.compression != kNoCompression && header.compression != kMasksCompression;
     std::shared_ptr<const std::vector<std::uint8_t>> fileCopy;
     std::optional<MemoryByteSource> rest;
     ByteSource* input = &source;
-    if (compressed) {
-        const std::uint64_t restLength = source.remaining();
-        if (restLength > kMaxPixelStoreBytes) {
-            fail(kOutOfMemoryMessage);
-        }
-        auto whole = std::make_shared<std::vector<std::uint8_t>>();
-        whole->reserve(start.size() + headerRest.size() + restLength);
-        whole->insert(whole->end(), start.begin(), start.end());
-        whole->insert(whole->end(), headerRest.begin(), headerRest.end());
-        const std::size_t restStart = whole->size();
-        whole->resize(restStart + restLength);
-        whole->resize(restStart + source.read(std::span(*whole).subspan(restStart)));
-        fileCopy = whole;
-        rest.emplace(std::span<const std::uint8_t>(*fileCopy).subspan(restStart));
+    if (isCompressed(header)) {
+        fileCopy = readWholeFile(headers, source);
+        const std::size_t headerLength = headers.start.size() + headers.rest.size();
+        rest.emplace(std::span<const std::uint8_t>(*fileCopy).subspan(headerLength));
         input = &*rest;
     }
 
     if (header.planes != 1) {
         fail(kInvalidBitmapMessage);
     }
-    InfoHeader effective = header;
-    if (headerSize == kInfoHeaderSize && hasMaskedDepth(header) &&
+    if (header.size == kInfoHeaderSize && hasMaskedDepth(header) &&
         header.compression == kMasksCompression) {
-        effective.masks = masksAt(readOrFail(*input, kMaskBlockSize, kReadErrorMessage));
+        header.masks = masksAt(readOrFail(*input, kMaskBlockSize, kReadErrorMessage));
     }
     const std::uint32_t colours = colourCount(header);
     if (colours > kMaxColourTableEntries) {
         fail(kInvalidBitmapMessage);
     }
-    std::vector<TableEntry> table = readColourTable(*input, colours, core);
+    std::vector<TableEntry> table = readColourTable(*input, colours, headers.core);
     const std::uint64_t pixelCount = std::min(imageSize(header), input->remaining());
 
-    Picture picture;
-    if (!compressed) {
-        picture = readUncompressed(*input, effective, pixelCount, std::move(table));
-    } else {
-        std::vector<std::uint8_t> rows(static_cast<std::size_t>(pixelCount));
-        rows.resize(input->read(rows));
-        picture = decodeRunLength(effective.compression, effective.bitCount, effective.width,
-                                  effective.height, rows, table);
-        picture.details().decodedFromCompressed = true;
-        picture.details().fileCopy = std::move(fileCopy);
-    }
-
+    Picture picture = fileCopy ? decodeCompressed(*input, header, pixelCount, table)
+                               : readUncompressed(*input, header, pixelCount, std::move(table));
     PictureDetails& details = picture.details();
     details.xPelsPerMeter = header.xPelsPerMeter;
     details.yPelsPerMeter = header.yPelsPerMeter;
     details.coloursUsed = colours;
     details.coloursImportant = header.clrImportant;
-    details.headerKind = core ? HeaderKind::Core : HeaderKind::Info;
+    details.headerKind = headers.core ? HeaderKind::Core : HeaderKind::Info;
+    details.fileCopy = std::move(fileCopy);
     return picture;
 }
 
