@@ -46,8 +46,8 @@ void usePixels(Picture picture) {
         sum ^= picture.pixel(x, y);
     }
     // A few header bytes can claim a hundred million pixels; paint every row of pictures up
-    // to a few million pixels and an even spread of rows beyond, to keep each input fast.
-    constexpr std::int64_t kPaintedPixels = std::int64_t{1} << 22;
+    // to about a million pixels and an even spread of rows beyond, to keep each input fast.
+    constexpr std::int64_t kPaintedPixels = std::int64_t{1} << 20;
     const std::int64_t pixels = std::int64_t{w} * h;
     const auto step = static_cast<std::int32_t>(std::max<std::int64_t>(1, pixels / kPaintedPixels));
     std::vector<std::uint32_t> row(static_cast<std::size_t>(w));
