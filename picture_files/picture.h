@@ -68,6 +68,7 @@ class Picture {
 
     // A picture whose rows are zero-filled. Refuses unsupported formats with the invalid-bitmap
     // error and a store that cannot be made (or is unreasonably large) with the out-of-memory one.
+    // A negative height, as a file gives it, makes a top-down picture whatever `order` says.
     static Picture create(std::int32_t width, std::int32_t height, PixelFormat format,
                           RowOrder order = RowOrder::BottomUp,
                           std::vector<TableEntry> colourTable = {});
