@@ -143,8 +143,8 @@ Picture readUncompressed(ByteSource& source, const InfoHeader& header, std::uint
     if (header.compression == kMasksCompression) {
         format.masks = header.masks.value_or(ChannelMasks{});
     }
-    Picture picture = Picture::create(header.width, header.height, std::move(format),
-                                      RowOrder::BottomUp, std::move(table));
+    Picture picture =
+        Picture::create(header.width, header.height, format, RowOrder::BottomUp, std::move(table));
     const auto store = picture.writablePixelBytes();
     const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(pixelCount, store.size()));
     // A file that ends early leaves the rest of the rows as they were made: zero.

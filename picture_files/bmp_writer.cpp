@@ -62,7 +62,8 @@ void fileHeader(HeaderBytes& out, std::uint32_t offBits, std::uint32_t sizeImage
 HeaderBytes infoHeaders(const Picture& picture, std::uint32_t entries, std::uint32_t sizeImage) {
     const auto masks = masksToWrite(picture);
     const std::uint32_t offBits = static_cast<std::uint32_t>(kFileHeaderSize) + kInfoHeaderSize +
-                                  (masks ? kMaskBlockSize : 0) + 4 * entries;
+                                  static_cast<std::uint32_t>(masks ? kMaskBlockSize : 0) +
+                                  4 * entries;
     HeaderBytes out;
     fileHeader(out, offBits, sizeImage);
     out.u32(kInfoHeaderSize);

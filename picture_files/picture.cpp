@@ -59,7 +59,7 @@ Picture Picture::create(std::int32_t width, std::int32_t height, PixelFormat for
     Picture picture;
     picture.width_ = width;
     picture.height_ = static_cast<std::int32_t>(rows);
-    picture.format_ = std::move(format);
+    picture.format_ = format;
     picture.order_ = height < 0 ? RowOrder::TopDown : order;
     picture.colourTable_ = std::move(colourTable);
     picture.rowBytes_ = static_cast<std::size_t>(rowBytes);

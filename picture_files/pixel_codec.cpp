@@ -90,9 +90,9 @@ std::uint32_t PixelCodec::load(const std::uint8_t* row, std::int32_t x) const {
         case 8:
             return row[ux];
         case 16:
-            return loadLittle16(row + 2 * ux);
+            return loadLittle16(row + std::size_t{2} * ux);
         case 24:
-            return loadLittle24(row + 3 * ux);
+            return loadLittle24(row + std::size_t{3} * ux);
         default:
             return loadLittle32(row + 4 * std::size_t{ux});
     }
@@ -118,10 +118,10 @@ void PixelCodec::store(std::uint8_t* row, std::int32_t x, std::uint32_t stored) 
             row[ux] = static_cast<std::uint8_t>(stored);
             return;
         case 16:
-            storeLittle(row + 2 * ux, stored, 2);
+            storeLittle(row + std::size_t{2} * ux, stored, 2);
             return;
         case 24:
-            storeLittle(row + 3 * ux, stored, 3);
+            storeLittle(row + std::size_t{3} * ux, stored, 3);
             return;
         default:
             storeLittle(row + 4 * std::size_t{ux}, stored, 4);
