@@ -8,6 +8,7 @@
 
 #include "bmp_fixture_support.h"
 #include "picture_files/errors.h"
+#include "picture_files/memory_stream.h"
 
 namespace recolor {
 namespace {
@@ -231,6 +232,34 @@ TEST(BmpReader, MasksComeFromTheBlockOrFromTheLongerHeader) {
     const Picture plain = readBytes(
         BmpFixture{.headerSize = 108, .bitCount = 16, .masks = ChannelMasks{1, 2, 3}}.bytes());
     EXPECT_EQ(plain.format().masks, std::nullopt);
+}
+
+// Counts the reads, so that a reader taking bytes one at a time shows.
+class RecordingSource : public ByteSource {
+  public:
+    explicit RecordingSource(std::span<const std::uint8_t> bytes) : inner_(bytes) {}
+    std::uint64_t remaining() const override { return inner_.remaining(); }
+    std::size_t read(std::span<std::uint8_t> target) override {
+        sizes.push_back(target.size());
+        return inner_.read(target);
+    }
+    std::vector<std::size_t> sizes;
+
+  private:
+    MemoryByteSource inner_;
+};
+
+TEST(BmpReader, ReadsEachPartInOnePiece) {
+    const auto bytes = BmpFixture{.width = 40,
+                                  .height = 30,
+                                  .bitCount = 8,
+                                  .table = rampTable(256),
+                                  .pixels = patternBytes(40 * 30)}
+                           .bytes();
+    RecordingSource source(bytes);
+    const Picture picture = readBmp(source);
+    EXPECT_THAT(source.sizes, ElementsAre(14, 4, 36, 1024, 1200));
+    EXPECT_THAT(picture.pixelBytes(), ElementsAreArray(patternBytes(40 * 30)));
 }
 
 // ---- run-length rows ----

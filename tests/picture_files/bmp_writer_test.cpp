@@ -187,6 +187,22 @@ TEST(BmpWriter, SamplePhotographWritesBackItsOwnBytes) {
     EXPECT_TRUE(written == file);
 }
 
+TEST(BmpWriter, WritesHeadersAndPixelsInOnePieceEach) {
+    class RecordingSink : public ByteSink {
+      public:
+        void write(std::span<const std::uint8_t> bytes) override { sizes.push_back(bytes.size()); }
+        std::vector<std::size_t> sizes;
+    } sink;
+    writeBmp(readBytes(BmpFixture{.width = 40,
+                                  .height = 30,
+                                  .bitCount = 8,
+                                  .table = rampTable(256),
+                                  .pixels = patternBytes(40 * 30)}
+                           .bytes()),
+             sink);
+    EXPECT_THAT(sink.sizes, ::testing::ElementsAre(1078, 1200));
+}
+
 TEST(BmpWriter, SinkFailurePassesThrough) {
     class FullDisk : public ByteSink {
       public:
