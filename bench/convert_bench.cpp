@@ -1,28 +1,59 @@
-// The conversion pass on 24-bit pictures beside a plain copy of the same pixel store, so the
-// "memcpy_ratio" counter says how many copies of the picture one pass costs.
+// The conversion pass for each rule, depth and size beside a memcpy of the same pixel store,
+// timed in the same iterations, so the "memcpy_ratio" counter says how many copies of the
+// picture one pass costs. The memcpy goes into a store of the same kind as the pictures'.
+// Both are timed by the thread's processor time (page faults included), which other programs
+// on a busy machine disturb far less than the wall clock.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
-#include <random>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "convert/conversion_pass.h"
+#include "convert/pass_kernels.h"
 
 namespace recolor {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-Picture randomPicture(std::int32_t width, std::int32_t height) {
-    Picture picture = Picture::create(width, height, {24, std::nullopt});
-    std::mt19937 random(1);
-    for (auto& byte : picture.writablePixelBytes()) byte = static_cast<std::uint8_t>(random());
-    return picture;
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
-enum class Rule { Multiply, Additive, MultiplySpilling };
+struct FormatCase {
+    const char* name;
+    PixelFormat format;
+};
+
+const FormatCase kFormats[] = {
+    {"24", {24, std::nullopt}},
+    {"32", {32, std::nullopt}},
+    {"32masked", {32, ChannelMasks{0x3FF00000, 0x000FFC00, 0x000003FF}}},
+    {"16", {16, std::nullopt}},
+    {"16masked", {16, ChannelMasks{0xF800, 0x07E0, 0x001F}}},
+    {"8", {8, std::nullopt}},
+    {"4", {4, std::nullopt}},
+    {"1", {1, std::nullopt}},
+};
+
+enum class Rule { Multiply, Additive, MultiplySpilling, AdditiveNegative };
+
+struct RuleCase {
+    const char* name;
+    Rule rule;
+};
+
+const RuleCase kRules[] = {{"Multiply", Rule::Multiply},
+                           {"Additive", Rule::Additive},
+                           {"MultiplySpilling", Rule::MultiplySpilling},
+                           {"AdditiveNegative", Rule::AdditiveNegative}};
 
 ChannelTables tablesFor(Rule rule) {
     const FilterSettings start{255, 0, 0, 0, 255, 255, 50};
@@ -33,78 +64,142 @@ ChannelTables tablesFor(Rule rule) {
             return additiveTables(start);
         case Rule::MultiplySpilling:
             return multiplyTables({-1, 255, 255, 0, 0, 0, 0});
+        case Rule::AdditiveNegative:
+            return additiveTables({0, 0, 0, 40, 300, -20, 150});
     }
     return {};
 }
 
-double secondsOfMemcpy(const Picture& picture, std::int64_t iterations) {
-    const auto source = picture.pixelBytes();
-    std::vector<std::uint8_t> target(source.size(), 1);
-    const auto start = Clock::now();
-    for (std::int64_t i = 0; i < iterations; ++i) {
-        std::memcpy(target.data(), source.data(), source.size());
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
+// Random pixels, made once for each format and size: filling 72 MB takes longer than a pass.
+const Picture& samplePicture(const FormatCase& format, std::int32_t width, std::int32_t height) {
+    static std::map<std::tuple<std::string, std::int32_t, std::int32_t>, Picture> made;
+    const auto key = std::make_tuple(std::string(format.name), width, height);
+    auto found = made.find(key);
+    if (found != made.end()) return found->second;
+    std::vector<TableEntry> table;
+    if (format.format.bitsPerPixel <= 8) {
+        table.resize(std::size_t{1} << format.format.bitsPerPixel);
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const auto v = static_cast<std::uint8_t>(i * 37);
+            table[i] = {v, static_cast<std::uint8_t>(v ^ 0x5A), static_cast<std::uint8_t>(i), 0};
+        }
     }
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    Picture picture =
+        Picture::create(width, height, format.format, RowOrder::BottomUp, std::move(table));
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    auto bytes = picture.writablePixelBytes();
+    for (std::size_t i = 0; i < bytes.size(); i += 8) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        std::memcpy(bytes.data() + i, &state, std::min<std::size_t>(8, bytes.size() - i));
+    }
+    return made.emplace(key, std::move(picture)).first->second;
 }
 
-// fromSharedCopy: the picture is a fresh copy of another, as in the window's pass, so the
-// conversion also makes the new store; otherwise it rewrites its own store in place.
-void convertPass(benchmark::State& state, Rule rule, bool fromSharedCopy) {
-    const Picture source = randomPicture(static_cast<std::int32_t>(state.range(0)),
-                                         static_cast<std::int32_t>(state.range(1)));
-    const ChannelTables tables = tablesFor(rule);
+const char* nameOf(InstructionSet set) {
+    switch (set) {
+        case InstructionSet::Portable:
+            return "Portable";
+        case InstructionSet::Avx2:
+            return "Avx2";
+        case InstructionSet::Avx512:
+            return "Avx512";
+    }
+    return "?";
+}
+
+struct PassCase {
+    FormatCase format;
+    Rule rule;
+    bool inPlace = false;  // otherwise the picture is a fresh copy, as in the window's pass
+    std::optional<InstructionSet> set;
+};
+
+void convertPass(benchmark::State& state, PassCase pass) {
+    if (pass.set && !forcePassInstructionSet(pass.set)) {
+        state.SkipWithError("the processor lacks this instruction set");
+        return;
+    }
+    const Picture& source = samplePicture(pass.format, static_cast<std::int32_t>(state.range(0)),
+                                          static_cast<std::int32_t>(state.range(1)));
+    const ChannelTables tables = tablesFor(pass.rule);
     Picture inPlace = source;
     inPlace.writablePixelBytes();
+    Picture copyTarget = source;
+    const auto copyBytes = copyTarget.writablePixelBytes();
+    const auto sourceBytes = source.pixelBytes();
 
-    double seconds = 0;
+    double passSeconds = 0;
+    double copySeconds = 0;
     for (auto _ : state) {
-        Picture copy = fromSharedCopy ? source : Picture{};
-        Picture& target = fromSharedCopy ? copy : inPlace;
-        const auto start = Clock::now();
+        Picture shared = pass.inPlace ? Picture{} : source;
+        Picture& target = pass.inPlace ? inPlace : shared;
+        const double passStart = threadSeconds();
         convertPicture(target, tables);
         benchmark::DoNotOptimize(target.pixelBytes().data());
         benchmark::ClobberMemory();
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        const double seconds = threadSeconds() - passStart;
+
+        const double copyStart = threadSeconds();
+        std::memcpy(copyBytes.data(), sourceBytes.data(), sourceBytes.size());
+        benchmark::DoNotOptimize(copyBytes.data());
+        benchmark::ClobberMemory();
+        copySeconds += threadSeconds() - copyStart;
+
+        state.SetIterationTime(seconds);
+        passSeconds += seconds;
     }
-    const std::int64_t bytes = static_cast<std::int64_t>(source.pixelBytes().size());
-    state.SetBytesProcessed(state.iterations() * bytes);
-    state.counters["memcpy_ratio"] = seconds / secondsOfMemcpy(source, state.iterations());
+    forcePassInstructionSet(std::nullopt);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(sourceBytes.size()));
+    state.counters["memcpy_ratio"] = passSeconds / copySeconds;
+}
+
+void registerPass(const PassCase& pass) {
+    std::string name = std::string("Pass/") + pass.format.name + "/";
+    for (const RuleCase& rule : kRules) {
+        if (rule.rule == pass.rule) name += rule.name;
+    }
+    name += pass.inPlace ? "/InPlace" : "/FromSharedCopy";
+    name += std::string("/") + (pass.set ? nameOf(*pass.set) : "Chosen");
+    benchmark::RegisterBenchmark(name.c_str(), convertPass, pass)
+        ->Args({1152, 768})
+        ->Args({6000, 4000})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 void registerPasses() {
-    const struct {
-        const char* name;
-        Rule rule;
-    } rules[] = {{"Multiply", Rule::Multiply},
-                 {"Additive", Rule::Additive},
-                 {"MultiplySpilling", Rule::MultiplySpilling}};
-    for (const auto& r : rules) {
-        for (const bool shared : {false, true}) {
-            const std::string name = std::string("ConvertPicture24/") + r.name +
-                                     (shared ? "/FromSharedCopy" : "/InPlace");
-            benchmark::RegisterBenchmark(name.c_str(), convertPass, r.rule, shared)
-                ->Args({1152, 768})
-                ->Args({6000, 4000})
-                ->Unit(benchmark::kMillisecond);
+    for (const FormatCase& format : kFormats) {
+        for (const RuleCase& rule : kRules) {
+            registerPass({format, rule.rule, false, std::nullopt});
+        }
+    }
+    // The plain 24-bit picture on every path, in place too.
+    for (const Rule rule : {Rule::Multiply, Rule::Additive}) {
+        for (const InstructionSet set :
+             {InstructionSet::Portable, InstructionSet::Avx2, InstructionSet::Avx512}) {
+            for (const bool inPlace : {false, true}) {
+                registerPass({kFormats[0], rule, inPlace, set});
+            }
         }
     }
 }
 
-void copyStore(benchmark::State& state) {
-    const Picture source = randomPicture(static_cast<std::int32_t>(state.range(0)),
-                                         static_cast<std::int32_t>(state.range(1)));
-    const auto bytes = source.pixelBytes();
-    std::vector<std::uint8_t> target(bytes.size(), 1);
+// Copying a picture before converting it: a new store and a memcpy, for comparison with a pass
+// that converts while it copies.
+void copyPicture(benchmark::State& state) {
+    const Picture& source = samplePicture(kFormats[0], static_cast<std::int32_t>(state.range(0)),
+                                          static_cast<std::int32_t>(state.range(1)));
     for (auto _ : state) {
-        std::memcpy(target.data(), bytes.data(), bytes.size());
-        benchmark::DoNotOptimize(target.data());
+        Picture copy = source;
+        benchmark::DoNotOptimize(copy.writablePixelBytes().data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(source.pixelBytes().size()));
 }
-BENCHMARK(copyStore)->Args({1152, 768})->Args({6000, 4000})->Unit(benchmark::kMillisecond);
+BENCHMARK(copyPicture)->Args({1152, 768})->Args({6000, 4000})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace recolor
@@ -113,6 +208,8 @@ int main(int argc, char** argv) {
     recolor::registerPasses();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::AddCustomContext("pass_instruction_set",
+                                recolor::nameOf(recolor::passInstructionSet()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

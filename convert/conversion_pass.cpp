@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "convert/pass_kernels.h"
+
 namespace recolor {
 namespace {
 
@@ -122,9 +124,28 @@ void convertPlainSpilling(Picture& picture, const ChannelTables& tables) {
     });
 }
 
+// The tables as vector arithmetic over whole rows; the padding after the pixels is carried over.
+void convertPlainByForms(Picture& picture, const ByteForms& forms) {
+    const RowLayout layout = rowLayoutOf(picture);
+    const std::size_t rows = static_cast<std::size_t>(picture.height());
+    const Picture::Rewrite rewrite = picture.beginRewrite();
+    if (rewrite.source == nullptr || rewrite.target == nullptr) return;
+    convertPlainRows({rewrite.source, rewrite.target, layout.rowBytes, rows, layout.pixelBytes,
+                      picture.bitsPerPixel() / 8},
+                     forms, passInstructionSet());
+    if (rewrite.source == rewrite.target || layout.pixelBytes == layout.rowBytes) return;
+    for (std::size_t y = 0; y < rows; ++y) {
+        const std::size_t row = y * layout.rowBytes;
+        std::memcpy(rewrite.target + row + layout.pixelBytes,
+                    rewrite.source + row + layout.pixelBytes, layout.rowBytes - layout.pixelBytes);
+    }
+}
+
 template <std::size_t Stride>
 void convertPlain(Picture& picture, const ChannelTables& tables) {
-    if (convertsBytewise(tables)) {
+    if (const auto forms = byteFormsOf(tables)) {
+        convertPlainByForms(picture, *forms);
+    } else if (convertsBytewise(tables)) {
         convertPlainBytewise<Stride>(picture, tables);
     } else {
         convertPlainSpilling<Stride>(picture, tables);

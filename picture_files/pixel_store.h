@@ -16,7 +16,9 @@ inline constexpr std::uint64_t kMaxPixelStoreBytes = std::uint64_t{1} << 31;
 #endif
 
 // One picture's pixel rows in memory, 64-byte aligned. Shared between copies of a picture
-// until one of them is written.
+// until one of them is written. A store of 2 MiB or more is mapped on its own, 2 MiB aligned
+// and offered to the system for huge pages: a pass over a large picture otherwise spends much
+// of its time on page faults and address translation.
 class PixelStore {
   public:
     // Uninitialised memory of `size` bytes. Throws PictureFileError with the out-of-memory
@@ -28,18 +30,20 @@ class PixelStore {
     std::size_t size() const { return size_; }
 
   private:
-    struct AlignedFree {
+    // Gives the memory back the way it was taken: a mapping of `mappedBytes`, or the heap.
+    struct Release {
+        std::size_t mappedBytes;  // 0 for the heap
         void operator()(std::uint8_t* bytes) const;
     };
     // Only allocate() makes stores; the key lets it do so through make_shared.
     struct Key {};
 
   public:
-    PixelStore(Key, std::unique_ptr<std::uint8_t[], AlignedFree> bytes, std::size_t size)
+    PixelStore(Key, std::unique_ptr<std::uint8_t[], Release> bytes, std::size_t size)
         : bytes_(std::move(bytes)), size_(size) {}
 
   private:
-    std::unique_ptr<std::uint8_t[], AlignedFree> bytes_;
+    std::unique_ptr<std::uint8_t[], Release> bytes_;
     std::size_t size_ = 0;
 };
 

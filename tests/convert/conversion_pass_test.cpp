@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "convert/byte_forms.h"
+#include "convert/pass_kernels.h"
 
 namespace recolor {
 namespace {
@@ -52,7 +56,7 @@ class RandomPictures {
 
     // Random pixels, padding and table; the table may be shorter than the depth allows, so
     // that some stored indices name no entry.
-    Picture picture(const PixelFormat& format) {
+    Picture picture(const PixelFormat& format, int widest = 13) {
         std::vector<TableEntry> table;
         if (format.bitsPerPixel <= 8) {
             const int most = 1 << format.bitsPerPixel;
@@ -61,7 +65,7 @@ class RandomPictures {
         }
         const auto order = between(0, 1) == 0 ? RowOrder::BottomUp : RowOrder::TopDown;
         Picture picture =
-            Picture::create(between(1, 13), between(1, 5), format, order, std::move(table));
+            Picture::create(between(1, widest), between(1, 5), format, order, std::move(table));
         for (auto& b : picture.writablePixelBytes()) b = byte();
         return picture;
     }
@@ -70,10 +74,17 @@ class RandomPictures {
         return {setting(), setting(), setting(), setting(), setting(), setting(), setting()};
     }
 
-  private:
+    // Settings whose results stay within 0..255, the ones the vector kernels take.
+    FilterSettings settingsWithinRange() {
+        return {between(0, 255), between(0, 255), between(0, 255), between(0, 255),
+                between(0, 255), between(0, 255), between(0, 100)};
+    }
+
     int between(int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random_);
     }
+
+  private:
     std::uint8_t byte() { return static_cast<std::uint8_t>(between(0, 255)); }
 
     // Mostly ordinary values, with negatives, values above 255 and the 32-bit limits mixed in.
@@ -165,6 +176,124 @@ TEST(ConvertPicture, PictureWithoutPixelsIsLeftAsItIs) {
     EXPECT_EQ(empty.width(), 0);
     EXPECT_EQ(empty.details().coloursUsed, 5u);
 }
+
+}  // namespace
+}  // namespace recolor
+
+namespace recolor {
+namespace {
+
+TEST(ByteForms, MultiplyFormIsTheRuleForEverySettingAndChannel) {
+    for (std::int32_t setting = 0; setting < 256; ++setting) {
+        for (std::int32_t channel = 0; channel < 256; ++channel) {
+            ASSERT_EQ(MultiplyForm::apply(static_cast<std::uint8_t>(channel),
+                                          static_cast<std::uint16_t>(setting), 0),
+                      multiplyChannel(setting, channel))
+                << setting << " x " << channel;
+        }
+        const auto forms =
+            byteFormsOf(multiplyTables({setting, 255 - setting, setting / 2, 0, 0, 0, 0}));
+        ASSERT_TRUE(forms.has_value()) << setting;
+        EXPECT_EQ(forms->kind, FormKind::Multiply);
+    }
+}
+
+// Halves included: 50% of 1 over 0 is 0.5 and goes to 0, of 3 over 0 is 1.5 and goes to 2.
+TEST(ByteForms, BlendFormIsTheRuleForEveryPercentOverlayAndChannel) {
+    for (std::int32_t tt = 0; tt <= 100; ++tt) {
+        for (std::int32_t overlay = 0; overlay < 256; ++overlay) {
+            const auto offset =
+                static_cast<std::uint16_t>((100 - tt) * overlay + BlendForm::kOffsetBias);
+            for (std::int32_t channel = 0; channel < 256; ++channel) {
+                ASSERT_EQ(BlendForm::apply(static_cast<std::uint8_t>(channel),
+                                           static_cast<std::uint16_t>(tt), offset),
+                          additiveChannel(tt, overlay, channel))
+                    << tt << "% of " << channel << " over " << overlay;
+            }
+            const FilterSettings settings{0, 0, 0, overlay, 255 - overlay, overlay * 7 % 256, tt};
+            ASSERT_TRUE(byteFormsOf(additiveTables(settings)).has_value())
+                << tt << "% over " << overlay;
+        }
+    }
+}
+
+// Runs the pass on one instruction set, and goes back to the processor's choice afterwards.
+class OnInstructionSet : public testing::TestWithParam<InstructionSet> {
+  protected:
+    void SetUp() override {
+        if (!forcePassInstructionSet(GetParam())) {
+            GTEST_SKIP() << "the processor lacks this instruction set";
+        }
+    }
+    void TearDown() override { forcePassInstructionSet(std::nullopt); }
+};
+
+// Rows long enough for whole vector blocks and a tail, with and without padding.
+TEST_P(OnInstructionSet, MatchesThePixelRuleOnLongRows) {
+    RandomPictures random(99);
+    for (const PixelFormat format :
+         {PixelFormat{24, std::nullopt}, PixelFormat{32, std::nullopt}}) {
+        for (int round = 0; round < 40; ++round) {
+            const Picture original = random.picture(format, 300);
+            const FilterSettings settings =
+                round % 4 == 3 ? random.settings() : random.settingsWithinRange();
+            const bool multiply = round % 2 == 0;
+            const ChannelTables tables =
+                multiply ? multiplyTables(settings) : additiveTables(settings);
+            Picture expected = original;
+            convertPixelByPixel(expected, tables);
+
+            Picture shared = original;
+            convertPicture(shared, tables);
+            Picture own = original;
+            own.writablePixelBytes();
+            convertPicture(own, tables);
+
+            SCOPED_TRACE(std::to_string(format.bitsPerPixel) + " bits, round " +
+                         std::to_string(round));
+            EXPECT_EQ(bytesOf(shared), bytesOf(expected));
+            EXPECT_EQ(bytesOf(own), bytesOf(expected));
+        }
+    }
+}
+
+// Pictures of 8 MiB and more, copied out of a shared store, are written around the caches.
+TEST_P(OnInstructionSet, MatchesThePixelRuleOnALargeCopy) {
+    struct Case {
+        PixelFormat format;
+        std::int32_t width;
+        ChannelTables tables;
+    };
+    const Case cases[] = {
+        {{24, std::nullopt}, 1368, multiplyTables({200, 255, 17, 0, 0, 0, 0})},
+        {{32, std::nullopt}, 1024, additiveTables({0, 0, 0, 30, 255, 128, 37})},
+    };
+    std::mt19937 random(5);
+    for (const Case& c : cases) {
+        Picture original = Picture::create(c.width, 2048, c.format);
+        for (auto& b : original.writablePixelBytes()) b = static_cast<std::uint8_t>(random());
+        Picture expected = original;
+        convertPixelByPixel(expected, c.tables);
+
+        Picture shared = original;
+        convertPicture(shared, c.tables);
+        EXPECT_TRUE(bytesOf(shared) == bytesOf(expected)) << c.format.bitsPerPixel << " bits";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ConvertPicture, OnInstructionSet,
+                         testing::Values(InstructionSet::Portable, InstructionSet::Avx2,
+                                         InstructionSet::Avx512),
+                         [](const testing::TestParamInfo<InstructionSet>& info) {
+                             switch (info.param) {
+                                 case InstructionSet::Avx2:
+                                     return "Avx2";
+                                 case InstructionSet::Avx512:
+                                     return "Avx512";
+                                 default:
+                                     return "Portable";
+                             }
+                         });
 
 }  // namespace
 }  // namespace recolor
