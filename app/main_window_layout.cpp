@@ -132,5 +132,8 @@ void TForm1::createComponents() {
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
         QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
+    // Japanese captions may run a few pixels wider in the fonts at hand than the layout allows;
+    // the picture stays on top so that no caption ever draws over it.
+    Image1->raise();
     clientArea_->fitComponents();
 }
