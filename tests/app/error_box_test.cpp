@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <new>
 #include <stdexcept>
 
@@ -44,6 +48,27 @@ TEST(ErrorBox, AWrappedErrorShowsTheInnermostMessageUnlessItIsEmpty) {
     ASSERT_EQ(recorder.boxes().size(), 2u);
     EXPECT_EQ(recorder.boxes()[0].text, QStringLiteral("inner."));
     EXPECT_EQ(recorder.boxes()[1].text, QStringLiteral("outer."));
+}
+
+TEST(ErrorBox, TheStandardBoxHasTheStopIconAndOneOkButton) {
+    setErrorPresenter({});  // the real box, as the program shows it
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QTimer::singleShot(10, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        box->button(QMessageBox::Ok)->click();
+    });
+    runGuarded([] { throw std::runtime_error("壊れています"); });
+    EXPECT_EQ(caption, QStringLiteral("app_tests"));
+    EXPECT_EQ(text, QStringLiteral("壊れています."));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(buttons, QMessageBox::Ok);
 }
 
 }  // namespace

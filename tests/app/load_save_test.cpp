@@ -1,9 +1,11 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include "../picture_files/bmp_fixture_support.h"
 #include "window_fixture.h"
@@ -117,6 +119,30 @@ TEST_F(LoadSave, AFailedLoadSetsTheCaptionButKeepsEveryPicture) {
     EXPECT_EQ(open->FileName(), path("missing.bmp"));
     expectAllSlotsShare(loaded);
     EXPECT_EQ(form->Image1->size(), QSize(3, 2));
+}
+
+TEST_F(LoadSave, AnEmptyFileLoadsAsAnEmptyPictureThatRevertsAndSavesAsAnEmptyFile) {
+    writeFile(path("empty.bmp"), {});
+    answerOpenDialog(path("empty.bmp"));
+    answerSaveDialog(path("empty-again.bmp"));
+    click(form->Button2);
+    click(form->Button3);
+    click(form->Button5);
+    click(form->Button1);
+    EXPECT_TRUE(errors.boxes().empty());
+    EXPECT_TRUE(form->Image1->picture().empty());
+    EXPECT_EQ(form->Image1->size(), QSize(0, 0));
+    EXPECT_TRUE(form->Image3->picture().empty());
+    EXPECT_TRUE(QFileInfo::exists(path("empty-again.bmp")));
+    EXPECT_EQ(QFileInfo(path("empty-again.bmp")).size(), 0);
+    form->repaint();  // nothing to paint, and no failure for it
+}
+
+TEST_F(LoadSave, TheCaptionShowsAPathWithQtsModifiedMarkerAsItIs) {
+    answerOpenDialog(path("draft[*].bmp"));
+    click(form->Button2);
+    ASSERT_EQ(errors.boxes().size(), 1u);
+    EXPECT_EQ(form->windowHandle()->title(), path("draft[*].bmp"));
 }
 
 TEST_F(LoadSave, SavingRightAfterStartWritesTheSamplesBytes) {
