@@ -5,12 +5,23 @@
 #include <cstring>
 #include <vector>
 
+#include "convert/masked_conversion.h"
 #include "convert/pass_kernels.h"
 
 namespace recolor {
 namespace {
 
 using ByteMap = std::array<std::uint8_t, 256>;
+
+// Stored pixels are little-endian whatever the processor; compilers make these one load and
+// one store.
+std::uint32_t loadLittle32(const std::uint8_t* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+void storeLittle32(std::uint8_t* bytes, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
 
 // The colour a pixel of colour `c` shows after the conversion, as a write would resolve it.
 Rgb convertedColour(const ChannelTables& tables, Rgb c) {
@@ -196,17 +207,12 @@ void convertIndexed(Picture& picture, const ChannelTables& tables) {
 
 // ---- masked and 16-bit pixels ----
 
-std::uint32_t convertStored(const PixelCodec& codec, const ChannelTables& tables,
-                            std::uint32_t stored) {
-    return codec.encode(convertedColour(tables, codec.decode(stored)), stored);
-}
-
 void convertSixteenBit(Picture& picture, const ChannelTables& tables) {
     std::vector<std::uint16_t> map(std::size_t{1} << 16);
     {
-        const PixelCodec codec(picture);
+        const MaskedConversion convert(picture, tables);
         for (std::uint32_t stored = 0; stored < map.size(); ++stored) {
-            map[stored] = static_cast<std::uint16_t>(convertStored(codec, tables, stored));
+            map[stored] = static_cast<std::uint16_t>(convert(stored));
         }
     }
     const std::size_t width = static_cast<std::size_t>(picture.width());
@@ -220,13 +226,18 @@ void convertSixteenBit(Picture& picture, const ChannelTables& tables) {
 }
 
 void convertMaskedThirtyTwoBit(Picture& picture, const ChannelTables& tables) {
-    const PixelCodec codec(picture);
-    const std::int32_t width = picture.width();
+    const MaskedConversion convert(picture, tables);
+    const std::size_t width = static_cast<std::size_t>(picture.width());
     rewriteRows(picture, [&](const std::uint8_t* source, std::uint8_t* target) {
-        for (std::int32_t x = 0; x < width; ++x) {
-            codec.store(target, x, convertStored(codec, tables, codec.load(source, x)));
+        for (std::size_t x = 0; x < width; ++x) {
+            storeLittle32(target + 4 * x, convert(loadLittle32(source + 4 * x)));
         }
     });
+}
+
+// Masks that put each channel in its own byte, as a plain 32-bit pixel has them.
+bool hasPlainMasks(const Picture& picture) {
+    return picture.format().masks == ChannelMasks{0xFF0000, 0xFF00, 0xFF};
 }
 
 }  // namespace
@@ -246,7 +257,7 @@ void convertPicture(Picture& picture, const ChannelTables& tables) {
             convertPlain<3>(picture, tables);
             return;
         case 32:
-            if (picture.format().masks) {
+            if (picture.format().masks && !hasPlainMasks(picture)) {
                 convertMaskedThirtyTwoBit(picture, tables);
             } else {
                 convertPlain<4>(picture, tables);

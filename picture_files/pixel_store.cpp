@@ -6,6 +6,7 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include "picture_files/errors.h"
@@ -23,8 +24,9 @@ constexpr std::uint64_t roundedUp(std::uint64_t size, std::uint64_t alignment) {
 }
 
 #ifdef __linux__
-// A private mapping of `mappedBytes` (a multiple of the huge page size) starting on a huge
-// page boundary, or null. Maps one huge page more than needed and gives back the ends.
+// A private mapping of `mappedBytes` (whole small pages) starting on a huge page boundary, or
+// null. Maps one huge page more than needed and gives back the ends. Only the whole huge pages
+// are advised: a huge page for the last part would be zeroed in full for a fraction of it.
 std::uint8_t* mapHugeAligned(std::uint64_t mappedBytes) {
     const std::uint64_t span = mappedBytes + kHugePageBytes;
     void* raw = ::mmap(nullptr, static_cast<std::size_t>(span), PROT_READ | PROT_WRITE,
@@ -42,8 +44,8 @@ std::uint8_t* mapHugeAligned(std::uint64_t mappedBytes) {
         ::munmap(reinterpret_cast<void*>(end), start + span - end);
     }
     // Advice only: where huge pages are off, the store works with small ones.
-    ::madvise(reinterpret_cast<void*>(aligned), static_cast<std::size_t>(mappedBytes),
-              MADV_HUGEPAGE);
+    ::madvise(reinterpret_cast<void*>(aligned),
+              static_cast<std::size_t>(mappedBytes & ~(kHugePageBytes - 1)), MADV_HUGEPAGE);
     return reinterpret_cast<std::uint8_t*>(aligned);
 }
 #endif
@@ -68,7 +70,8 @@ std::shared_ptr<PixelStore> PixelStore::allocate(std::uint64_t size) {
     Release release{0};
 #ifdef __linux__
     if (size >= kHugePageBytes) {
-        release.mappedBytes = static_cast<std::size_t>(roundedUp(size, kHugePageBytes));
+        static const auto pageBytes = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+        release.mappedBytes = static_cast<std::size_t>(roundedUp(size, pageBytes));
         memory = mapHugeAligned(release.mappedBytes);
     }
 #endif

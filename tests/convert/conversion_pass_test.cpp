@@ -43,6 +43,10 @@ const std::vector<FormatCase>& formats() {
         {"16 5-5-5", {16, std::nullopt}},
         {"16 masked 5-6-5", {16, ChannelMasks{0xF800, 0x07E0, 0x001F}}},
         {"16 masked 4-4-4", {16, ChannelMasks{0x0F00, 0x00F0, 0x000F}}},
+        // As a hostile file may give them: overlapping, with holes, empty, beyond the depth.
+        {"32 masked odd", {32, ChannelMasks{0x0FF0F000, 0x00FFFF00, 0}}},
+        {"32 masked whole", {32, ChannelMasks{0xFFFFFFFF, 0x1, 0x80000000}}},
+        {"16 masked odd", {16, ChannelMasks{0xFFFF0, 0x0FF0, 0x3}}},
         {"8", {8, std::nullopt}},
         {"4", {4, std::nullopt}},
         {"1", {1, std::nullopt}},
