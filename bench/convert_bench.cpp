@@ -17,6 +17,7 @@
 
 #include "convert/conversion_pass.h"
 #include "convert/pass_kernels.h"
+#include "picture_files/bitmap_file.h"
 
 namespace recolor {
 namespace {
@@ -200,6 +201,28 @@ void copyPicture(benchmark::State& state) {
                             static_cast<std::int64_t>(source.pixelBytes().size()));
 }
 BENCHMARK(copyPicture)->Args({1152, 768})->Args({6000, 4000})->Unit(benchmark::kMillisecond);
+
+// What the window does on a click, on its sample photograph: convert a copy of the loaded
+// picture, then turn every row into the words it paints. Nothing else happens before paint.
+void clickToPaint(benchmark::State& state, Rule rule) {
+    const Picture original = loadPictureFile(RECOLOR_SOURCE_DIR "/app/sample/sample.bmp");
+    const ChannelTables tables = tablesFor(rule);
+    std::vector<std::uint32_t> painted(static_cast<std::size_t>(original.width()) *
+                                       static_cast<std::size_t>(original.height()));
+    for (auto _ : state) {
+        Picture converted = original;
+        convertPicture(converted, tables);
+        for (std::int32_t y = 0; y < converted.height(); ++y) {
+            converted.readRowArgb32(
+                y, painted.data() +
+                       static_cast<std::size_t>(y) * static_cast<std::size_t>(converted.width()));
+        }
+        benchmark::DoNotOptimize(painted.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK_CAPTURE(clickToPaint, Multiply, Rule::Multiply)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(clickToPaint, Additive, Rule::Additive)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace recolor

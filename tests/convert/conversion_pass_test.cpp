@@ -285,6 +285,44 @@ TEST_P(OnInstructionSet, MatchesThePixelRuleOnALargeCopy) {
     }
 }
 
+// A picture whose store is its own is rewritten in place: the kernels then read and write one
+// memory, a whole picture or padded row by row.
+TEST_P(OnInstructionSet, KernelsGiveTheSameBytesInPlaceAsIntoACopy) {
+    RandomPictures random(3);
+    for (const int bytesPerPixel : {3, 4}) {
+        for (const std::size_t padding : {std::size_t{0}, std::size_t{2}}) {
+            const ChannelTables tables = bytesPerPixel == 3
+                                             ? multiplyTables(random.settingsWithinRange())
+                                             : additiveTables(random.settingsWithinRange());
+            const auto forms = byteFormsOf(tables);
+            ASSERT_TRUE(forms.has_value());
+            const std::size_t pixelBytes = 257 * static_cast<std::size_t>(bytesPerPixel);
+            const std::size_t rowBytes = pixelBytes + padding;
+            std::vector<std::uint8_t> source(rowBytes * 9);
+            for (auto& b : source) b = static_cast<std::uint8_t>(random.between(0, 255));
+            std::vector<std::uint8_t> copy(source.size(), 0);
+            std::vector<std::uint8_t> inPlace = source;
+
+            convertPlainRows({source.data(), copy.data(), rowBytes, 9, pixelBytes, bytesPerPixel},
+                             *forms, GetParam());
+            convertPlainRows(
+                {inPlace.data(), inPlace.data(), rowBytes, 9, pixelBytes, bytesPerPixel}, *forms,
+                GetParam());
+            for (std::size_t i = 0; i < source.size(); ++i) {
+                const std::size_t inRow = i % rowBytes;
+                if (inRow >= pixelBytes) continue;  // padding is the caller's
+                const std::size_t channel = inRow % static_cast<std::size_t>(bytesPerPixel);
+                const auto& table = channel == 0   ? tables.blue
+                                    : channel == 1 ? tables.green
+                                                   : tables.red;
+                const std::int32_t expected = channel == 3 ? source[i] : table[source[i]];
+                ASSERT_EQ(copy[i], expected) << bytesPerPixel << " bytes, at " << i;
+                ASSERT_EQ(inPlace[i], expected) << bytesPerPixel << " bytes, at " << i;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(ConvertPicture, OnInstructionSet,
                          testing::Values(InstructionSet::Portable, InstructionSet::Avx2,
                                          InstructionSet::Avx512),
