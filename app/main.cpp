@@ -1,7 +1,11 @@
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "app/main_window.h"
+#include "picture_files/file_io.h"
 
 namespace {
 
@@ -13,10 +17,23 @@ QIcon applicationIcon() {
     return icon;
 }
 
+// Everything the user reads is Japanese, whatever the system's language: the file dialogs and
+// the message box's button too.
+void installJapaneseQtTexts(QApplication& application, QTranslator& translator) {
+    if (translator.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        application.installTranslator(&translator);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // A save past the file-size limit must fail with a message, not end the program.
+    recolor::ignoreFileSizeSignal();
     QApplication application(argc, argv);
+    QTranslator qtTexts;
+    installJapaneseQtTexts(application, qtTexts);
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
     QApplication::setWindowIcon(applicationIcon());
 
