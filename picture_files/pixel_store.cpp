@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #ifdef __linux__
@@ -92,6 +93,14 @@ std::shared_ptr<PixelStore> PixelStore::allocate(std::uint64_t size) {
     } catch (const std::bad_alloc&) {
         throw PictureFileError(kOutOfMemoryMessage);
     }
+}
+
+std::shared_ptr<PixelStore> PixelStore::allocateZeroed(std::uint64_t size) {
+    auto store = allocate(size);
+    if (!store->mapped()) {
+        std::memset(store->data(), 0, store->size());
+    }
+    return store;
 }
 
 }  // namespace recolor

@@ -25,6 +25,11 @@ class PixelStore {
     // message for a size over kMaxPixelStoreBytes or when the system has no memory to give.
     static std::shared_ptr<PixelStore> allocate(std::uint64_t size);
 
+    // Zero-filled memory, with the same limits. A store mapped on its own comes zero-filled
+    // from the system and is not touched here, so a picture costs only the memory of the
+    // pages that are written: a short file claiming a huge picture stays small.
+    static std::shared_ptr<PixelStore> allocateZeroed(std::uint64_t size);
+
     std::uint8_t* data() { return bytes_.get(); }
     const std::uint8_t* data() const { return bytes_.get(); }
     std::size_t size() const { return size_; }
@@ -35,7 +40,7 @@ class PixelStore {
         std::size_t mappedBytes;  // 0 for the heap
         void operator()(std::uint8_t* bytes) const;
     };
-    // Only allocate() makes stores; the key lets it do so through make_shared.
+    // Only the allocating functions make stores; the key lets them do so through make_shared.
     struct Key {};
 
   public:
@@ -43,6 +48,8 @@ class PixelStore {
         : bytes_(std::move(bytes)), size_(size) {}
 
   private:
+    bool mapped() const { return bytes_.get_deleter().mappedBytes > 0; }
+
     std::unique_ptr<std::uint8_t[], Release> bytes_;
     std::size_t size_ = 0;
 };

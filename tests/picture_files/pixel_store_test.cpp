@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -28,6 +29,17 @@ TEST(PixelStore, AlignedForVectorsAndHugePagesAndWritableToTheEnd) {
         }
         std::memset(store->data(), 0xA5, store->size());
         EXPECT_EQ(store->data()[size - 1], 0xA5);
+    }
+}
+
+TEST(PixelStore, ZeroedStoresAreZeroFromHeapAndFromTheSystem) {
+    for (const std::uint64_t size : {std::uint64_t{100}, 3 * kHugePage + 5}) {
+        // A store given back just before is likely to be handed out again.
+        std::memset(PixelStore::allocate(size)->data(), 0xFF, size);
+        const auto store = PixelStore::allocateZeroed(size);
+        const std::uint8_t* bytes = store->data();
+        EXPECT_TRUE(std::all_of(bytes, bytes + size, [](std::uint8_t b) { return b == 0; }))
+            << size;
     }
 }
 
