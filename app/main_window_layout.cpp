@@ -2,6 +2,7 @@
 // area's top-left corner, created in the order that also gives the tab order.
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/client_area.h"
 #include "app/main_window.h"
@@ -24,12 +25,29 @@ void place(QWidget* component, int left, int top, int width, int height, int fon
     if (fontHeight != kWindowFont) component->setFont(tahoma(fontHeight));
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top, int fontHeight) {
+// Where the column of controls ends and the picture begins.
+constexpr int kColumnRight = 186;
+
+// The fonts at hand draw Japanese wider than the layout was drawn for; a label that would run
+// past the column, under the picture, is condensed to its design width instead.
+void keepInColumn(QLabel* label, int designWidth) {
+    QFont font = label->font();
+    int stretch = 100 * designWidth / std::max(1, label->width());
+    while (label->x() + label->width() > kColumnRight && stretch >= 50) {
+        font.setStretch(stretch--);
+        label->setFont(font);
+        label->adjustSize();
+    }
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top, int width,
+                  int fontHeight) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     if (fontHeight != kWindowFont) label->setFont(tahoma(fontHeight));
     label->move(left, top);
     label->adjustSize();
+    keepInColumn(label, width);
     return label;
 }
 
@@ -89,24 +107,24 @@ void TForm1::createComponents() {
 
     const Picture sample = loadSamplePhotograph();
     Image1 = makeSlot(area, sample, 192, 24, 1169, 908);
-    Label1 = makeLabel(area, QStringLiteral("R"), 38, 61, 16);
-    Label4 = makeLabel(area, QStringLiteral("%"), 131, 305, 16);
-    Label5 = makeLabel(area, QStringLiteral("かける色の透明度"), 38, 280, 16);
+    Label1 = makeLabel(area, QStringLiteral("R"), 38, 61, 10, 16);
+    Label4 = makeLabel(area, QStringLiteral("%"), 131, 305, 16, 16);
+    Label5 = makeLabel(area, QStringLiteral("かける色の透明度"), 38, 280, 115, 16);
     Image2 = makeSlot(area, sample, 1119, 111, 105, 105);
     Image2->hide();
-    Label2 = makeLabel(area, QStringLiteral("G"), 91, 61, 16);
-    Label3 = makeLabel(area, QStringLiteral("B"), 150, 61, 16);
+    Label2 = makeLabel(area, QStringLiteral("G"), 91, 61, 11, 16);
+    Label3 = makeLabel(area, QStringLiteral("B"), 150, 61, 9, 16);
     Shape1 = makeSwatch(area, 54, 24);
     Image3 = makeSlot(area, sample, 1119, 252, 105, 105);
     Image3->hide();
-    Label6 = makeLabel(area, QStringLiteral("BMPファイルのみです。"), 68, 469, kWindowFont);
-    Label7 = makeLabel(area, QStringLiteral("BMPファイルのみです。"), 79, 812, kWindowFont);
-    Label8 = makeLabel(area, QStringLiteral("乗算部分のフィルター"), 37, 119, 16);
-    Label9 = makeLabel(area, QStringLiteral("R"), 38, 222, 16);
-    Label10 = makeLabel(area, QStringLiteral("G"), 91, 222, 16);
-    Label11 = makeLabel(area, QStringLiteral("B"), 150, 222, 16);
+    Label6 = makeLabel(area, QStringLiteral("BMPファイルのみです。"), 68, 469, 103, kWindowFont);
+    Label7 = makeLabel(area, QStringLiteral("BMPファイルのみです。"), 79, 812, 103, kWindowFont);
+    Label8 = makeLabel(area, QStringLiteral("乗算部分のフィルター"), 37, 119, 134, 16);
+    Label9 = makeLabel(area, QStringLiteral("R"), 38, 222, 10, 16);
+    Label10 = makeLabel(area, QStringLiteral("G"), 91, 222, 11, 16);
+    Label11 = makeLabel(area, QStringLiteral("B"), 150, 222, 9, 16);
     Shape2 = makeSwatch(area, 54, 185);
-    Label12 = makeLabel(area, QStringLiteral("乗算部分のフィルター"), 37, 338, 16);
+    Label12 = makeLabel(area, QStringLiteral("乗算部分のフィルター"), 37, 338, 134, 16);
     Button2 = makeButton(area, QStringLiteral("画像ファイルの読み込み"), 16, 488, 157, 33, 12);
     Edit1 = makeField(area, QStringLiteral("255"), 16, 86, 49);
     Button4 = makeButton(area, QStringLiteral("close"), 16, 893, 157, 33, 13);

@@ -14,10 +14,11 @@ void Swatch::setBrushColour(ColourValue colour) {
 
 void Swatch::paintEvent(QPaintEvent*) {
     const Rgb fill = resolveColour(brushColour_);
+    // Filled rather than stroked, so that the outline is one pixel thick in the layout's
+    // units and reaches the very edge on screens that scale the window as well.
     QPainter painter(this);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(QColor(fill.red, fill.green, fill.blue));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.fillRect(rect(), Qt::black);
+    painter.fillRect(rect().adjusted(1, 1, -1, -1), QColor(fill.red, fill.green, fill.blue));
 }
 
 }  // namespace recolor
