@@ -40,7 +40,8 @@ bool ClientArea::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ClientArea::fitComponents() {
-    const QSize extent = componentExtent();
+    // A control as wide as Qt allows still ends within the largest size a widget may ask for.
+    const QSize extent = componentExtent().boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
     if (minimumSize() != extent) setMinimumSize(extent);
 }
 

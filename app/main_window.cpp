@@ -46,8 +46,9 @@ void TForm1::Button2Click(QObject*) {
     setCaption(path);
     bmp = loadPictureFile(path.toStdString());
     Image1->setPicture(bmp);
-    Image1->resize(Image1->width(), bmp.height());
-    Image1->resize(bmp.width(), Image1->height());
+    const QSize shown = Image1->pictureSizeOnScreen();
+    Image1->resize(Image1->width(), shown.height());
+    Image1->resize(shown.width(), Image1->height());
     Image2->setPicture(Image1->picture());
     Image3->setPicture(Image1->picture());
 }

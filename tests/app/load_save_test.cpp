@@ -20,12 +20,6 @@ std::vector<std::uint8_t> fileBytes(const QString& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-void writeFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-}
-
 // A 3 x 2 picture, bottom row first in the file: top row red, green, blue; bottom row greys.
 std::vector<std::uint8_t> smallBmp() {
     BmpFixture bmp;

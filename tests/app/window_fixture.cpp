@@ -1,5 +1,6 @@
 #include "window_fixture.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 #include <algorithm>
@@ -88,6 +89,18 @@ bool samePixels(const Picture& a, const Picture& b) {
         }
     }
     return true;
+}
+
+Rgb shownAt(const QImage& image, int x, int y) {
+    const QColor c = image.pixelColor(x, y);
+    return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+               static_cast<std::uint8_t>(c.blue())};
+}
+
+void writeFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
 }
 
 }  // namespace recolor::testing

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -70,5 +71,8 @@ const std::vector<std::uint8_t>& sampleFileBytes();
 Rgb samplePixel(std::int32_t x, std::int32_t y);
 Rgb rgbOf(ColourValue value);
 bool samePixels(const Picture& a, const Picture& b);
+// The colour of a grabbed image's pixel, in device pixels.
+Rgb shownAt(const QImage& image, int x, int y);
+void writeFile(const QString& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace recolor::testing

@@ -1,0 +1,168 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+
+#include "../picture_files/bmp_fixture_support.h"
+#include "window_fixture.h"
+
+namespace recolor::testing {
+namespace {
+
+// Resident memory of this process in bytes.
+std::int64_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t totalPages = 0, residentPages = 0;
+    statm >> totalPages >> residentPages;
+    return residentPages * 4096;
+}
+
+std::vector<std::uint8_t> patternBmp(std::int32_t width, std::int32_t height) {
+    BmpFixture bmp;
+    bmp.width = width;
+    bmp.height = height;
+    const std::size_t rowBytes = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    bmp.pixels = patternBytes(rowBytes * static_cast<std::size_t>(height));
+    return bmp.bytes();
+}
+
+class DisplayLimits : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        scrollArea = form->findChild<QScrollArea*>();
+        ASSERT_NE(scrollArea, nullptr);
+        background = form->palette().color(QPalette::Button);
+    }
+
+    void load(const char* name, const std::vector<std::uint8_t>& bytes) {
+        const QString path = QDir(folder.path()).filePath(name);
+        writeFile(path, bytes);
+        answerOpenDialog(path);
+        click(form->Button2);
+        QTest::qWait(0);  // let the scroll area take up the new size
+    }
+
+    QImage shownWindow() { return form->grab().toImage(); }
+
+    QTemporaryDir folder;
+    QScrollArea* scrollArea = nullptr;
+    QColor background;
+};
+
+TEST_F(DisplayLimits, OnePixelPictureShowsOnePixelAndGoesThroughEveryButton) {
+    load("dot.bmp", patternBmp(1, 1));
+    ASSERT_TRUE(errors.boxes().empty());
+    EXPECT_EQ(form->Image1->geometry(), QRect(192, 24, 1, 1));
+    const Rgb dot = rgbOf(form->Image1->picture().pixel(0, 0));
+    QImage shown = shownWindow();
+    EXPECT_EQ(shownAt(shown, 192, 24), dot);
+    EXPECT_EQ(shown.pixelColor(193, 24), background);
+    EXPECT_EQ(shown.pixelColor(192, 25), background);
+
+    click(form->Button8);
+    click(form->Button9);
+    EXPECT_NE(rgbOf(form->Image1->picture().pixel(0, 0)), dot);
+    click(form->Button5);
+    EXPECT_EQ(rgbOf(form->Image1->picture().pixel(0, 0)), dot);
+    const QString saved = QDir(folder.path()).filePath("dot-again.bmp");
+    answerSaveDialog(saved);
+    click(form->Button1);
+    EXPECT_EQ(QFileInfo(saved).size(), 58);  // headers and one padded row
+    EXPECT_TRUE(errors.boxes().empty());
+}
+
+TEST_F(DisplayLimits, AnEmptyPictureLeavesTheWholeDisplayToTheBackground) {
+    load("empty.bmp", {});
+    ASSERT_TRUE(errors.boxes().empty());
+    ASSERT_EQ(form->Image1->size(), QSize(0, 0));
+    const QImage shown = shownWindow();
+    for (const auto& [x, y] : {std::pair{192, 24}, {700, 400}, {1343, 791}}) {
+        EXPECT_EQ(shown.pixelColor(x, y), background) << x << "," << y;
+    }
+    EXPECT_FALSE(scrollArea->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(scrollArea->verticalScrollBar()->isVisible());
+}
+
+TEST_F(DisplayLimits, APictureLargerThanTheScreenScrollsToEitherEnd) {
+    load("large.bmp", patternBmp(3001, 2003));
+    ASSERT_TRUE(errors.boxes().empty());
+    const Picture& picture = form->Image1->picture();
+    EXPECT_EQ(form->Image1->size(), QSize(3001, 2003));
+    QScrollBar* across = scrollArea->horizontalScrollBar();
+    QScrollBar* down = scrollArea->verticalScrollBar();
+    ASSERT_TRUE(across->isVisible());
+    ASSERT_TRUE(down->isVisible());
+    QWidget* viewport = scrollArea->viewport();
+    EXPECT_EQ(across->maximum(), 192 + 3001 - viewport->width());
+    EXPECT_EQ(down->maximum(), 24 + 2003 - viewport->height());
+
+    across->setValue(across->maximum());
+    down->setValue(down->maximum());
+    QImage shown = viewport->grab().toImage();
+    EXPECT_EQ(shownAt(shown, viewport->width() - 1, viewport->height() - 1),
+              rgbOf(picture.pixel(3000, 2002)));
+    EXPECT_EQ(shownAt(shown, 0, 0),
+              rgbOf(picture.pixel(3001 - viewport->width(), 2003 - viewport->height())));
+
+    across->setValue(0);
+    down->setValue(0);
+    EXPECT_EQ(form->Image1->mapTo(form.get(), QPoint(0, 0)), QPoint(192, 24));
+    shown = shownWindow();
+    EXPECT_EQ(shownAt(shown, 192, 24), rgbOf(picture.pixel(0, 0)));
+    EXPECT_EQ(shownAt(shown, 193, 25), rgbOf(picture.pixel(1, 1)));
+    EXPECT_EQ(form->Button2->mapTo(form.get(), QPoint(0, 0)), QPoint(16, 488));
+}
+
+TEST_F(DisplayLimits, ManyConversionsInARowKeepTheSlotsSharingAndMemoryFlat) {
+    const Picture original = form->Image2->picture();
+    const auto pass = [&](QWidget* button) {
+        click(button);
+        form->Image1->repaint();  // the display converts its picture for the screen too
+        ASSERT_TRUE(form->Image1->picture().sharesPixelsWith(form->Image3->picture()));
+        ASSERT_FALSE(form->Image1->picture().sharesPixelsWith(original));
+        ASSERT_TRUE(form->Image2->picture().sharesPixelsWith(original));
+    };
+    typeInto(form->Edit2, "200");
+    typeInto(form->Edit3, "200");
+    pass(form->Button3);
+    const std::int64_t afterOne = residentBytes();
+    for (int i = 1; i < 100; ++i) pass(i % 2 ? form->Button7 : form->Button3);
+    const std::int64_t afterHundred = residentBytes();
+    EXPECT_LT(afterHundred - afterOne, std::int64_t{4} << 20)
+        << "grew from " << afterOne << " to " << afterHundred << " bytes";
+    click(form->Button5);
+    EXPECT_TRUE(form->Image1->picture().sharesPixelsWith(original));
+    EXPECT_TRUE(form->Image3->picture().sharesPixelsWith(original));
+    EXPECT_TRUE(errors.boxes().empty());
+}
+
+// A 1-bit picture of 16384 x 16384 is 32 MiB of pixels, but would be 1 GiB as a whole screen
+// image: the display must paint what it shows straight from the pixels.
+TEST(PictureDisplay, AHugeLowDepthPictureIsPaintedOnlyWhereItIsShown) {
+    Picture picture = Picture::create(16384, 16384, PixelFormat{1}, RowOrder::BottomUp,
+                                      {TableEntry{0, 0, 0, 0}, TableEntry{255, 255, 255, 0}});
+    picture.setPixel(10000, 9000, 0xFFFFFF);
+    picture.setPixel(10001, 9001, 0xFFFFFF);
+    PictureView view;
+    view.setPicture(picture);
+    view.resize(view.pictureSizeOnScreen());
+    ASSERT_EQ(view.size(), QSize(16384, 16384));
+
+    const std::int64_t before = residentBytes();
+    const QImage part = view.grab(QRect(9999, 8999, 4, 4)).toImage();
+    EXPECT_LT(residentBytes() - before, std::int64_t{64} << 20);
+    ASSERT_EQ(part.size(), QSize(4, 4));
+    const Rgb white{255, 255, 255}, black{0, 0, 0};
+    EXPECT_EQ(shownAt(part, 1, 1), white);
+    EXPECT_EQ(shownAt(part, 2, 2), white);
+    EXPECT_EQ(shownAt(part, 0, 0), black);
+    EXPECT_EQ(shownAt(part, 2, 1), black);
+}
+
+}  // namespace
+}  // namespace recolor::testing
