@@ -31,7 +31,11 @@ void installJapaneseQtTexts(QApplication& application, QTranslator& translator) 
 int main(int argc, char* argv[]) {
     // A save past the file-size limit must fail with a message, not end the program.
     recolor::ignoreFileSizeSignal();
-    QApplication application(argc, argv);
+    // The program reads no command line: Qt sees only the program's name, so no option of its
+    // own (-platform, -reverse, -style, ...) can change the window.
+    int qtArgumentCount = argc > 0 ? 1 : 0;
+    char* qtArguments[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    QApplication application(qtArgumentCount, qtArguments);
     QTranslator qtTexts;
     installJapaneseQtTexts(application, qtTexts);
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -87,6 +88,29 @@ TEST_F(LoadSave, LoadPutsThePictureIntoAllSlotsAndSizesTheDisplayToIt) {
     click(form->Button5);  // back to the loaded picture, not to the sample
     EXPECT_EQ(form->Image1->picture().pixel(1, 0), 255 << 8);
     EXPECT_EQ(form->Image1->picture().width(), 3);
+}
+
+// The sizes a widget goes through, one for each resize it is told of.
+class ResizeLog : public QObject {
+  public:
+    std::vector<QSize> sizes;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            sizes.push_back(static_cast<QResizeEvent*>(event)->size());
+        }
+        return false;
+    }
+};
+
+TEST_F(LoadSave, TheDisplayTakesThePicturesHeightFirstThenItsWidth) {
+    writeFile(path("small.bmp"), smallBmp());
+    answerOpenDialog(path("small.bmp"));
+    ResizeLog log;
+    form->Image1->installEventFilter(&log);
+    click(form->Button2);
+    EXPECT_EQ(log.sizes, (std::vector<QSize>{{1169, 2}, {3, 2}}));
 }
 
 TEST_F(LoadSave, AFailedLoadSetsTheCaptionButKeepsEveryPicture) {
