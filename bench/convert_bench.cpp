@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "convert/byte_forms.h"
 #include "convert/conversion_pass.h"
 #include "convert/pass_kernels.h"
 #include "picture_files/bitmap_file.h"
@@ -133,6 +134,7 @@ void convertPass(benchmark::State& state, PassCase pass) {
 
     double passSeconds = 0;
     double copySeconds = 0;
+    double newCopySeconds = 0;
     for (auto _ : state) {
         Picture shared = pass.inPlace ? Picture{} : source;
         Picture& target = pass.inPlace ? inPlace : shared;
@@ -148,12 +150,58 @@ void convertPass(benchmark::State& state, PassCase pass) {
         benchmark::ClobberMemory();
         copySeconds += threadSeconds() - copyStart;
 
+        // What copying the shared picture first would cost: a new store and a memcpy.
+        Picture copied = source;
+        const double newCopyStart = threadSeconds();
+        benchmark::DoNotOptimize(copied.writablePixelBytes().data());
+        benchmark::ClobberMemory();
+        newCopySeconds += threadSeconds() - newCopyStart;
+
         state.SetIterationTime(seconds);
         passSeconds += seconds;
     }
     forcePassInstructionSet(std::nullopt);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(sourceBytes.size()));
     state.counters["memcpy_ratio"] = passSeconds / copySeconds;
+    state.counters["new_copy_ratio"] = passSeconds / newCopySeconds;
+}
+
+// The vector kernels alone on stores already in memory, in place and into a second store:
+// what a pass costs once its target store exists.
+void convertKernel(benchmark::State& state, Rule rule, InstructionSet set, bool inPlace) {
+    if (!processorOffers(set)) {
+        state.SkipWithError("the processor lacks this instruction set");
+        return;
+    }
+    const Picture& source = samplePicture(kFormats[0], static_cast<std::int32_t>(state.range(0)),
+                                          static_cast<std::int32_t>(state.range(1)));
+    const auto forms = byteFormsOf(tablesFor(rule));
+    Picture first = source;
+    const auto firstBytes = first.writablePixelBytes();
+    Picture second = source;
+    const auto secondBytes = second.writablePixelBytes();
+    const PlainRows rows{firstBytes.data(),
+                         inPlace ? firstBytes.data() : secondBytes.data(),
+                         source.rowBytes(),
+                         static_cast<std::size_t>(source.height()),
+                         static_cast<std::size_t>(source.width()) * 3,
+                         3};
+    double kernelSeconds = 0;
+    double copySeconds = 0;
+    for (auto _ : state) {
+        const double kernelStart = threadSeconds();
+        convertPlainRows(rows, *forms, set);
+        benchmark::ClobberMemory();
+        const double seconds = threadSeconds() - kernelStart;
+        const double copyStart = threadSeconds();
+        std::memcpy(secondBytes.data(), firstBytes.data(), firstBytes.size());
+        benchmark::ClobberMemory();
+        copySeconds += threadSeconds() - copyStart;
+        state.SetIterationTime(seconds);
+        kernelSeconds += seconds;
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(firstBytes.size()));
+    state.counters["memcpy_ratio"] = kernelSeconds / copySeconds;
 }
 
 void registerPass(const PassCase& pass) {
@@ -174,6 +222,21 @@ void registerPasses() {
     for (const FormatCase& format : kFormats) {
         for (const RuleCase& rule : kRules) {
             registerPass({format, rule.rule, false, std::nullopt});
+        }
+    }
+    for (const Rule rule : {Rule::Multiply, Rule::Additive}) {
+        for (const InstructionSet set :
+             {InstructionSet::Portable, InstructionSet::Avx2, InstructionSet::Avx512}) {
+            for (const bool inPlace : {false, true}) {
+                const std::string name = std::string("Kernel/24/") +
+                                         (rule == Rule::Multiply ? "Multiply/" : "Additive/") +
+                                         (inPlace ? "InPlace/" : "IntoStore/") + nameOf(set);
+                benchmark::RegisterBenchmark(name.c_str(), convertKernel, rule, set, inPlace)
+                    ->Args({1152, 768})
+                    ->Args({6000, 4000})
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
+            }
         }
     }
     // The plain 24-bit picture on every path, in place too.
