@@ -6,7 +6,6 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define RECOLOR_X86_KERNELS 1
-#include <immintrin.h>
 #endif
 
 namespace recolor {
@@ -35,22 +34,17 @@ BlockPattern patternOf(const ByteForms& forms, int bytesPerPixel) {
 
 // The loops every instruction set compiles: inlined into each kernel below, so that the
 // compiler vectorises them for that kernel's target.
-
-template <typename Form>
-[[gnu::always_inline]] inline void convertBlock(const std::uint8_t* source, std::uint8_t* target,
-                                                const BlockPattern& lanes) {
-    for (std::size_t j = 0; j < kBlockBytes; ++j) {
-        target[j] = Form::apply(source[j], lanes.factor[j], lanes.offset[j]);
-    }
-}
-
-// Converts `count` bytes that start with a pixel.
+// Converts `count` bytes that start with a pixel. Ordinary stores, not streaming ones: a
+// pass's separate target is a new store whose pages the system zeroes as they are first
+// touched, so the lines it writes are already in the caches.
 template <typename Form>
 [[gnu::always_inline]] inline void convertRun(const std::uint8_t* source, std::uint8_t* target,
                                               std::size_t count, const BlockPattern& lanes) {
     std::size_t i = 0;
     for (; i + kBlockBytes <= count; i += kBlockBytes) {
-        convertBlock<Form>(source + i, target + i, lanes);
+        for (std::size_t j = 0; j < kBlockBytes; ++j) {
+            target[i + j] = Form::apply(source[i + j], lanes.factor[j], lanes.offset[j]);
+        }
     }
     for (std::size_t j = 0; i < count; ++i, ++j) {
         target[i] = Form::apply(source[i], lanes.factor[j], lanes.offset[j]);
@@ -80,55 +74,15 @@ void convertPortable(const PlainRows& rows, const BlockPattern& pattern) {
 }
 
 #ifdef RECOLOR_X86_KERNELS
-// Copies at least this large go around the caches: the picture would not stay in them, and a
-// target line fetched only to be overwritten would add a third stream of memory traffic.
-constexpr std::size_t kStreamingBytes = std::size_t{8} << 20;
-
-// The bytes to stream when the rows are one large run copied into a separate, 64-byte
-// aligned target (every block then starts on a 64-byte boundary); otherwise 0.
-std::size_t streamableBytes(const PlainRows& rows) {
-    const std::size_t count = rows.rows * rows.rowBytes;
-    const bool streamable = rows.pixelBytes == rows.rowBytes && rows.source != rows.target &&
-                            count >= kStreamingBytes &&
-                            reinterpret_cast<std::uintptr_t>(rows.target) % 64 == 0;
-    return streamable ? count : 0;
-}
-
-// Both vector kernels: converts the rows, streaming a large copy out with 32-byte stores that
-// the processor's write-combining merges into whole lines. Inlined, it is vectorised for the
-// kernel's own target.
-template <typename Form>
-[[gnu::target("avx2"), gnu::always_inline]] inline void convertRowsStreaming(
-    const PlainRows& rows, const BlockPattern& pattern) {
-    const std::size_t count = streamableBytes(rows);
-    if (count == 0) {
-        convertRows<Form>(rows, pattern);
-        return;
-    }
-    const BlockPattern lanes = pattern;
-    std::size_t i = 0;
-    for (; i + kBlockBytes <= count; i += kBlockBytes) {
-        alignas(64) std::uint8_t block[kBlockBytes];
-        convertBlock<Form>(rows.source + i, block, lanes);
-        for (std::size_t k = 0; k < kBlockBytes; k += 32) {
-            _mm256_stream_si256(reinterpret_cast<__m256i*>(rows.target + i + k),
-                                _mm256_load_si256(reinterpret_cast<const __m256i*>(block + k)));
-        }
-    }
-    // Streamed stores are weakly ordered: fence them before ordinary stores follow.
-    _mm_sfence();
-    convertRun<Form>(rows.source + i, rows.target + i, count - i, lanes);
-}
-
 template <typename Form>
 [[gnu::target("avx2")]] void convertAvx2(const PlainRows& rows, const BlockPattern& pattern) {
-    convertRowsStreaming<Form>(rows, pattern);
+    convertRows<Form>(rows, pattern);
 }
 
 template <typename Form>
 [[gnu::target("avx512f,avx512bw")]] void convertAvx512(const PlainRows& rows,
                                                        const BlockPattern& pattern) {
-    convertRowsStreaming<Form>(rows, pattern);
+    convertRows<Form>(rows, pattern);
 }
 #endif
 

@@ -261,30 +261,6 @@ TEST_P(OnInstructionSet, MatchesThePixelRuleOnLongRows) {
     }
 }
 
-// Pictures of 8 MiB and more, copied out of a shared store, are written around the caches.
-TEST_P(OnInstructionSet, MatchesThePixelRuleOnALargeCopy) {
-    struct Case {
-        PixelFormat format;
-        std::int32_t width;
-        ChannelTables tables;
-    };
-    const Case cases[] = {
-        {{24, std::nullopt}, 1368, multiplyTables({200, 255, 17, 0, 0, 0, 0})},
-        {{32, std::nullopt}, 1024, additiveTables({0, 0, 0, 30, 255, 128, 37})},
-    };
-    std::mt19937 random(5);
-    for (const Case& c : cases) {
-        Picture original = Picture::create(c.width, 2048, c.format);
-        for (auto& b : original.writablePixelBytes()) b = static_cast<std::uint8_t>(random());
-        Picture expected = original;
-        convertPixelByPixel(expected, c.tables);
-
-        Picture shared = original;
-        convertPicture(shared, c.tables);
-        EXPECT_TRUE(bytesOf(shared) == bytesOf(expected)) << c.format.bitsPerPixel << " bits";
-    }
-}
-
 // A picture whose store is its own is rewritten in place: the kernels then read and write one
 // memory, a whole picture or padded row by row.
 TEST_P(OnInstructionSet, KernelsGiveTheSameBytesInPlaceAsIntoACopy) {
