@@ -53,8 +53,7 @@ Picture Picture::create(std::int32_t width, std::int32_t height, PixelFormat for
     if (rowBytes > kMaxPixelStoreBytes / rows) {
         throw PictureFileError(kOutOfMemoryMessage);
     }
-    auto store = PixelStore::allocate(rowBytes * rows);
-    std::memset(store->data(), 0, store->size());
+    auto store = PixelStore::allocateZeroed(rowBytes * rows);
 
     Picture picture;
     picture.width_ = width;
