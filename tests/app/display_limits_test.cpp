@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QScrollArea>
@@ -12,12 +14,26 @@
 namespace recolor::testing {
 namespace {
 
+// AddressSanitizer holds freed blocks back on purpose, so resident memory tells nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+#define FREED_MEMORY_IS_HELD_BACK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FREED_MEMORY_IS_HELD_BACK 1
+#endif
+#endif
+#ifdef FREED_MEMORY_IS_HELD_BACK
+constexpr bool kFreedMemoryIsReused = false;
+#else
+constexpr bool kFreedMemoryIsReused = true;
+#endif
+
 // Resident memory of this process in bytes.
 std::int64_t residentBytes() {
     std::ifstream statm("/proc/self/statm");
     std::int64_t totalPages = 0, residentPages = 0;
     statm >> totalPages >> residentPages;
-    return residentPages * 4096;
+    return residentPages * sysconf(_SC_PAGESIZE);
 }
 
 std::vector<std::uint8_t> patternBmp(std::int32_t width, std::int32_t height) {
@@ -133,8 +149,10 @@ TEST_F(DisplayLimits, ManyConversionsInARowKeepTheSlotsSharingAndMemoryFlat) {
     const std::int64_t afterOne = residentBytes();
     for (int i = 1; i < 100; ++i) pass(i % 2 ? form->Button7 : form->Button3);
     const std::int64_t afterHundred = residentBytes();
-    EXPECT_LT(afterHundred - afterOne, std::int64_t{4} << 20)
-        << "grew from " << afterOne << " to " << afterHundred << " bytes";
+    if (kFreedMemoryIsReused) {
+        EXPECT_LT(afterHundred - afterOne, std::int64_t{4} << 20)
+            << "grew from " << afterOne << " to " << afterHundred << " bytes";
+    }
     click(form->Button5);
     EXPECT_TRUE(form->Image1->picture().sharesPixelsWith(original));
     EXPECT_TRUE(form->Image3->picture().sharesPixelsWith(original));
