@@ -32,7 +32,7 @@ constexpr int kColumnRight = 186;
 // past the column, under the picture, is condensed to its design width instead.
 void keepInColumn(QLabel* label, int designWidth) {
     QFont font = label->font();
-    int stretch = 100 * designWidth / std::max(1, label->width());
+    int stretch = std::min(100, 100 * designWidth / std::max(1, label->width()));
     while (label->x() + label->width() > kColumnRight && stretch >= 50) {
         font.setStretch(stretch--);
         label->setFont(font);

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QScrollArea>
@@ -132,6 +133,10 @@ TEST_F(DisplayLimits, APictureLargerThanTheScreenScrollsToEitherEnd) {
     EXPECT_EQ(shownAt(shown, 192, 24), rgbOf(picture.pixel(0, 0)));
     EXPECT_EQ(shownAt(shown, 193, 25), rgbOf(picture.pixel(1, 1)));
     EXPECT_EQ(form->Button2->mapTo(form.get(), QPoint(0, 0)), QPoint(16, 488));
+
+    form->Button9->setFocus(Qt::TabFocusReason);  // the scroll bars take no part in Tab
+    QTest::keyClick(form->Button9, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->Button2);
 }
 
 TEST_F(DisplayLimits, ManyConversionsInARowKeepTheSlotsSharingAndMemoryFlat) {
