@@ -86,7 +86,9 @@ Picture::Rewrite Picture::beginRewrite() {
         return {};
     }
     Rewrite rewrite;
-    rewrite.keepSourceAlive = store_;
+    // Only a shared store is replaced; holding a reference to an unshared one would make it
+    // look shared and cost a new store on every pass.
+    if (store_.use_count() > 1) rewrite.keepSourceAlive = store_;
     rewrite.source = store_->data();
     prepareForWrite(false);
     rewrite.target = store_->data();

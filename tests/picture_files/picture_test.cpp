@@ -222,7 +222,9 @@ TEST(PictureCopies, RewriteOfASharedStoreReadsTheOldAndWritesANewOne) {
     rewrite.target[0] = 3;
     EXPECT_EQ(original.pixelBytes()[0], 2);
     EXPECT_EQ(copy.pixelBytes()[0], 3);
-    EXPECT_EQ(copy.beginRewrite().source, copy.beginRewrite().target) << "own store: in place";
+    const Picture::Rewrite again = copy.beginRewrite();
+    EXPECT_EQ(again.source, again.target) << "own store: in place";
+    EXPECT_EQ(again.keepSourceAlive, nullptr) << "an own store must not look shared";
 }
 
 TEST(PictureCreate, RefusesFormatsAndSizesBeforeAllocating) {
