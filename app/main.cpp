@@ -38,7 +38,7 @@ int main(int argc, char* argv[]) {
     QApplication application(qtArgumentCount, qtArguments);
     QTranslator qtTexts;
     installJapaneseQtTexts(application, qtTexts);
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+    QApplication::setApplicationVersion(QStringLiteral(RECOLOR_VERSION));
     QApplication::setWindowIcon(applicationIcon());
 
     TForm1 Form1;
