@@ -11,9 +11,4 @@ QString applicationTitle(const QString& programPath) {
     return name.left(1) + name.mid(1).toLower();
 }
 
-QString withFinalStop(const QString& message) {
-    if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
-    return message;
-}
-
 }  // namespace recolor

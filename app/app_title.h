@@ -9,8 +9,4 @@ namespace recolor {
 // gives "my").
 QString applicationTitle(const QString& programPath);
 
-// An error message as the box shows it: a "." is appended when the last character's code lies
-// above that of "." itself, so "。" gets one while ".", "!", ")" and " " do not.
-QString withFinalStop(const QString& message);
-
 }  // namespace recolor

@@ -35,9 +35,9 @@ std::string innermostMessage(const std::exception& error) {
     return error.what();
 }
 
-void showError(const QString& message) {
+void showError(const std::string& message) {
     const QString caption = applicationTitle(QCoreApplication::applicationFilePath());
-    presenter()(caption, withFinalStop(message));
+    presenter()(caption, QString::fromStdString(withFinalStop(message)));
 }
 
 }  // namespace
@@ -52,9 +52,9 @@ void runGuarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const std::bad_alloc&) {
-        showError(QString::fromUtf8(kOutOfMemoryMessage));
+        showError(kOutOfMemoryMessage);
     } catch (const std::exception& error) {
-        showError(QString::fromStdString(innermostMessage(error)));
+        showError(innermostMessage(error));
     }
 }
 

@@ -13,12 +13,6 @@
 
 namespace recolor::cli {
 
-std::string withFinalStop(std::string message) {
-    // In UTF-8 every byte of a character beyond ASCII lies above ".", so the last byte decides.
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
-    return message;
-}
-
 namespace {
 
 class Converter {

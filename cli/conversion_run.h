@@ -13,8 +13,4 @@ namespace recolor::cli {
 int runConversions(const Options& options, std::ostream& progress, std::ostream& errors,
                    bool showProgress);
 
-// The message as the error box shows it: a final "." unless it already ends in a character at
-// or below "." (such as the space after the open-failure text).
-std::string withFinalStop(std::string message);
-
 }  // namespace recolor::cli

@@ -18,4 +18,13 @@ inline constexpr const char* kInvalidBitmapMessage = "ビットマップ画像�
 inline constexpr const char* kOutOfMemoryMessage =
     "システム エラー。コード: 8。\r\nこのコマンドを実行するのに十分な記憶域がありません。";
 
+// A message as the error box shows it, and recolor-cli with it: a "." is appended when the last
+// character's code lies above that of "." itself, so "。" gets one while ".", "!", ")" and " "
+// do not. In UTF-8 every byte of a character beyond ASCII lies above ".", so the last byte
+// decides.
+inline std::string withFinalStop(std::string message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
+    return message;
+}
+
 }  // namespace recolor

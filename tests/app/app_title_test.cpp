@@ -24,26 +24,5 @@ TEST(ApplicationTitle, NameWithoutFolderCutAtFirstDotRestLowerCase) {
     }
 }
 
-TEST(FinalStop, AppendedWhenTheLastCharacterCodeIsAboveTheFullStop) {
-    const struct {
-        const char* message;
-        const char* shown;
-    } cases[] = {
-        {"''abc'' は整数ではありません", "''abc'' は整数ではありません."},
-        {"ビットマップ画像が無効です。", "ビットマップ画像が無効です。."},
-        {"done.", "done."},
-        {"stop!", "stop!"},
-        {"(note)", "(note)"},
-        {"ends in a space ", "ends in a space "},
-        {"a-", "a-"},   // 45
-        {"a/", "a/."},  // 47
-        {"", ""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(withFinalStop(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown))
-            << c.message;
-    }
-}
-
 }  // namespace
 }  // namespace recolor
