@@ -8,7 +8,6 @@ seconds=${1:?usage: scripts/fuzz.sh SECONDS [libFuzzer options]}
 shift
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${RECOLOR_FUZZ_BUILD_DIR:-$root/build-fuzz}
-shared=${RECOLOR_SHARED_DIR:-$root/../shared}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DRECOLOR_BUILD_APP=OFF -DRECOLOR_BUILD_TESTS=OFF \
@@ -19,9 +18,7 @@ corpus=$build/fuzz-corpus
 seeds=$build/fuzz-seeds
 artifacts=$build/fuzz-artifacts/
 mkdir -p "$corpus" "$seeds" "$artifacts"
-if [[ -d $shared/bmpsuite ]]; then
-    cp -f "$shared"/bmpsuite/*/*.bmp "$seeds"/
-fi
+cp -f "$root"/tests/data/bmpsuite/*/*.bmp "$seeds"/
 "$build/fuzz/bmp_fixture_export" "$seeds"
 
 "$build/fuzz/bmp_read_write_fuzz" "$corpus" "$seeds" \

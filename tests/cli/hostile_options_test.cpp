@@ -24,7 +24,7 @@ using Arguments = std::vector<std::string>;
 using testing::readBytes;
 using testing::ScratchFolder;
 
-const std::string kSamplePath = RECOLOR_SHARED_DIR "/sample-photo/sample.bmp";
+const std::string kSamplePath = RECOLOR_SAMPLE_PATH;
 const std::string kHugeNumber(100'000, '9');
 const std::string kLongName = std::string(5000, 'n') + ".bmp";
 

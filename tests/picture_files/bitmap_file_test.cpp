@@ -24,7 +24,7 @@ using testing::readBytes;
 using testing::ScratchFolder;
 using testing::writeBytes;
 
-const std::string kSamplePath = RECOLOR_SHARED_DIR "/sample-photo/sample.bmp";
+const std::string kSamplePath = RECOLOR_SAMPLE_PATH;
 
 std::string loadFailure(const std::string& path) {
     try {

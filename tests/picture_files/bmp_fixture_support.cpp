@@ -173,7 +173,7 @@ std::vector<TableEntry> rampTable(std::size_t count) {
     return table;
 }
 
-std::string suiteFolder() { return RECOLOR_SHARED_DIR "/bmpsuite"; }
+std::string suiteFolder() { return RECOLOR_TEST_DATA_DIR "/bmpsuite"; }
 
 std::vector<std::string> suiteFiles() {
     namespace fs = std::filesystem;

@@ -57,8 +57,7 @@ std::vector<std::uint8_t> patternBytes(std::size_t count, std::uint8_t seed = 1)
 // A table of `count` distinct grey-ish entries.
 std::vector<TableEntry> rampTable(std::size_t count);
 
-// The BMP Suite beside the checkout, as "g/name.bmp" paths below suiteFolder(), sorted; empty
-// when the suite is not there.
+// The BMP Suite in tests/data, as "g/name.bmp" paths below suiteFolder(), sorted.
 std::string suiteFolder();
 std::vector<std::string> suiteFiles();
 

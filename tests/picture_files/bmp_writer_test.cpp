@@ -180,7 +180,7 @@ TEST(BmpWriter, RunLengthFileRoundTripsUntilConvertedAndAgainAfterRevert) {
 }
 
 TEST(BmpWriter, SamplePhotographWritesBackItsOwnBytes) {
-    const auto file = readFileBytes(RECOLOR_SHARED_DIR "/sample-photo/sample.bmp");
+    const auto file = readFileBytes(RECOLOR_SAMPLE_PATH);
     ASSERT_EQ(file.size(), 2654262u);
     const auto written = writeBytes(readBytes(file));
     EXPECT_EQ(written.size(), 2654262u);

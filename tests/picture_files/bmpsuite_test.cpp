@@ -96,9 +96,7 @@ std::map<std::string, std::string> expectedLines() {
 }
 
 TEST(BmpSuite, EveryFileHasItsExpectedOutcome) {
-    if (!fs::exists(kSuite)) {
-        GTEST_SKIP() << "no BMP Suite beside the checkout";
-    }
+    ASSERT_TRUE(fs::is_directory(kSuite)) << "no BMP Suite in " << kSuite;
     std::vector<std::string> actual;
     for (const std::string& name : suiteFiles()) {
         actual.push_back(outcomeLine(name));

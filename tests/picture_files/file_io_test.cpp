@@ -19,6 +19,8 @@
 namespace recolor {
 namespace {
 
+using testing::asUnprivilegedUser;
+using testing::handToUnprivilegedUser;
 using testing::readBytes;
 using testing::ScratchFolder;
 using testing::writeBytes;
@@ -120,12 +122,12 @@ TEST(FileByteSource, OpenFailuresNameThePathAndTheCause) {
 }
 
 TEST(FileByteSource, AFileWithoutReadPermissionIsRefused) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     ScratchFolder folder;
     const std::string path = folder.file("locked.bmp");
     writeBytes(path, {1, 2, 3});
     ::chmod(path.c_str(), 0200);
-    EXPECT_EQ(messageOf([&] { FileByteSource source(path); }),
+    handToUnprivilegedUser(folder.path());
+    EXPECT_EQ(asUnprivilegedUser([&] { return messageOf([&] { FileByteSource source(path); }); }),
               "ファイル " + path + " は開けません。 " + kAccessDenied + " ");
 }
 
@@ -215,13 +217,14 @@ TEST_F(AtomicFileWriterTest, CreateFailuresNameThePathAndTheCause) {
 }
 
 TEST_F(AtomicFileWriterTest, AReadOnlyFileIsNotReplaced) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes every file";
     const std::string path = folder.file("read-only.bmp");
     writeBytes(path, earlier);
     ::chmod(path.c_str(), 0444);
-    EXPECT_EQ(messageOf([&] { AtomicFileWriter writer(path); }),
+    handToUnprivilegedUser(folder.path());
+    EXPECT_EQ(asUnprivilegedUser([&] { return messageOf([&] { AtomicFileWriter writer(path); }); }),
               "ファイル \"" + path + "\" を作成できません。" + kAccessDenied);
     EXPECT_EQ(readBytes(path), earlier);
+    EXPECT_EQ(folder.names(), std::set<std::string>{"read-only.bmp"});
 }
 
 TEST_F(AtomicFileWriterTest, APipeIsWrittenIntoNotReplaced) {

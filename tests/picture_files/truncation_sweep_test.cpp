@@ -66,9 +66,7 @@ TEST(TruncationSweep, CutFixturesLoadOrFailWithAUsersMessage) {
 
 TEST(TruncationSweep, CutSuiteFilesLoadOrFailWithAUsersMessage) {
     const auto names = testing::suiteFiles();
-    if (names.empty()) {
-        GTEST_SKIP() << "no BMP Suite beside the checkout";
-    }
+    ASSERT_FALSE(names.empty()) << "no BMP Suite in " << testing::suiteFolder();
     for (const std::string& name : names) {
         sweep(name, testing::readFileBytes(testing::suiteFolder() + "/" + name));
     }
