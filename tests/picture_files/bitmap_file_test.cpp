@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -135,14 +136,20 @@ TEST_F(BitmapFileTest, AWriteStoppedByTheFileSizeLimitKeepsTheEarlierFile) {
 
 TEST_F(BitmapFileTest, AWriteStoppedByAFullDiskKeepsTheEarlierFile) {
     const Picture picture = loadPictureFile(kSamplePath);
-    constexpr const char* kNoMount = "(no small file system here)";
+    constexpr const char* kNoMount = "(no small file system here) ";
     // A file system small enough to fill, in a mount namespace of the child's own; where
-    // mounting is not allowed the test is skipped.
+    // mounting is not allowed (no privilege, or a chroot whose / is no mount point to make
+    // private) the test is skipped and says which step was refused.
     const std::string report = reportFromChild([&]() -> std::string {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", folder.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
-            return kNoMount;
+        const auto refused = [&](const char* step) {
+            return kNoMount + std::string(step) + ": " + std::strerror(errno);
+        };
+        if (::unshare(CLONE_NEWNS) != 0) return refused("a mount namespace of its own");
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            return refused("making / private");
+        }
+        if (::mount("tmpfs", folder.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
+            return refused("mounting a 256 KiB tmpfs");
         }
         const std::string target = folder.file("kept.bmp");
         writeBytes(target, earlier);
@@ -152,7 +159,9 @@ TEST_F(BitmapFileTest, AWriteStoppedByAFullDiskKeepsTheEarlierFile) {
                " of " + std::to_string(folder.names().size());
     });
 
-    if (report == kNoMount) GTEST_SKIP() << "mounting a small file system is not allowed";
+    if (report.starts_with(kNoMount)) {
+        GTEST_SKIP() << "the system refuses " << report.substr(std::strlen(kNoMount));
+    }
     EXPECT_EQ(report, std::string(kWriteErrorMessage) + " / kept / kept.bmp of 1");
 }
 
