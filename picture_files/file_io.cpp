@@ -226,8 +226,7 @@ void AtomicFileWriter::openNamedBeside(const std::string& target, mode_t mode) {
         const int fd = file_calls::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             fd_ = FileDescriptor(fd);
-            removedOnSignal_ = std::make_unique<RemovedOnSignal>(name);
-            temporary_ = std::move(name);
+            temporary_ = std::make_unique<TemporaryFileName>(name);
             return;
         }
         if (errno != EEXIST) throw createError(path_, errno, target);
@@ -254,12 +253,7 @@ void AtomicFileWriter::keepOwnerAndPermissions(const struct stat& replaced) {
     }
 }
 
-AtomicFileWriter::~AtomicFileWriter() {
-    if (!committed_ && !temporary_.empty()) {
-        fd_.close();
-        file_calls::unlink(temporary_.c_str());
-    }
-}
+AtomicFileWriter::~AtomicFileWriter() = default;
 
 void AtomicFileWriter::write(std::span<const std::uint8_t> bytes) {
     if (!fd_.valid()) throw PictureFileError(kWriteErrorMessage);
@@ -275,11 +269,12 @@ void AtomicFileWriter::commit() {
     }
     if (file_calls::fsync(fd_.get()) != 0) throw PictureFileError(kWriteErrorMessage);
     if (unnamed_) giveUnnamedFileAName();
-    if (!fd_.close() || file_calls::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (!fd_.close() || file_calls::rename(temporary_->path().c_str(), target_.c_str()) != 0) {
         throw PictureFileError(kWriteErrorMessage);
     }
     committed_ = true;
-    removedOnSignal_.reset();
+    temporary_->keep();
+    temporary_.reset();
     // The new name is made durable too; the file is already in place if this fails.
     FileDescriptor folder(
         file_calls::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -292,8 +287,7 @@ void AtomicFileWriter::giveUnnamedFileAName() {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = temporaryNameBeside(target_);
         if (file_calls::linkUnnamed(fd_.get(), name.c_str()) == 0) {
-            removedOnSignal_ = std::make_unique<RemovedOnSignal>(name);
-            temporary_ = std::move(name);
+            temporary_ = std::make_unique<TemporaryFileName>(name);
             return;
         }
         if (errno != EEXIST) throw PictureFileError(kWriteErrorMessage);

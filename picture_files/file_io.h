@@ -11,7 +11,7 @@
 
 #include "picture_files/byte_stream.h"
 #include "picture_files/pixel_store.h"
-#include "picture_files/signal_cleanup.h"
+#include "picture_files/temporary_files.h"
 
 namespace recolor {
 
@@ -105,8 +105,9 @@ class AtomicFileWriter final : public ByteSink {
 
     std::string path_;       // as the user gave it, for messages
     std::string target_;     // the file that is replaced, symbolic links followed
-    std::string temporary_;  // the new file's name while it is not yet the target's
-    std::unique_ptr<RemovedOnSignal> removedOnSignal_;
+    // The new file's name while it is not yet the target's; declared before the descriptor,
+    // which is thus closed before the name is removed.
+    std::unique_ptr<TemporaryFileName> temporary_;
     FileDescriptor fd_;
     bool unnamed_ = false;
     bool direct_ = false;

@@ -21,4 +21,24 @@ class RemovedOnSignal {
     int slot_ = -1;  // none when every slot is taken or the path is too long
 };
 
+// A file this process created under a temporary name: removed when this goes out of scope
+// without keep() (a failed save, even one failing in a constructor) and when an interrupting
+// signal ends the process.
+class TemporaryFileName {
+  public:
+    explicit TemporaryFileName(const std::string& path) : path_(path), removedOnSignal_(path_) {}
+    TemporaryFileName(const TemporaryFileName&) = delete;
+    TemporaryFileName& operator=(const TemporaryFileName&) = delete;
+    ~TemporaryFileName();
+
+    const std::string& path() const { return path_; }
+    // The file was renamed to its final name; there is nothing to remove.
+    void keep() { kept_ = true; }
+
+  private:
+    std::string path_;
+    RemovedOnSignal removedOnSignal_;
+    bool kept_ = false;
+};
+
 }  // namespace recolor

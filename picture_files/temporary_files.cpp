@@ -1,4 +1,4 @@
-#include "picture_files/signal_cleanup.h"
+#include "picture_files/temporary_files.h"
 
 #include <climits>
 #include <unistd.h>
@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
+
+#include "picture_files/file_calls.h"
 
 namespace recolor {
 namespace {
@@ -68,6 +70,10 @@ RemovedOnSignal::RemovedOnSignal(const std::string& path) {
 
 RemovedOnSignal::~RemovedOnSignal() {
     if (slot_ >= 0) slots[static_cast<std::size_t>(slot_)].state.store(kFree);
+}
+
+TemporaryFileName::~TemporaryFileName() {
+    if (!kept_) file_calls::unlink(path_.c_str());
 }
 
 }  // namespace recolor
