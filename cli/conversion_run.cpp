@@ -4,11 +4,11 @@
 #include <new>
 #include <ostream>
 
+#include "cli/file_arguments.h"
 #include "convert/channel_rules.h"
 #include "convert/conversion_pass.h"
 #include "convert/filter_settings.h"
 #include "convert/str_to_int.h"
-#include "picture_files/bitmap_file.h"
 #include "picture_files/errors.h"
 
 namespace recolor::cli {
@@ -23,9 +23,9 @@ class Converter {
     }
 
     void convertFile(const std::string& input, const std::string& output) const {
-        Picture picture = loadPictureFile(input);
+        Picture picture = loadArgument(input);
         for (const char step : steps_) convertPicture(picture, step == '1' ? multiply_ : additive_);
-        savePictureFile(picture, output);
+        saveArgument(picture, output);
     }
 
   private:
@@ -43,15 +43,6 @@ std::string currentFailure() {
     } catch (const std::exception& error) {
         return withFinalStop(error.what());
     }
-}
-
-std::string fileNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string inFolder(const std::string& folder, const std::string& name) {
-    return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
 
 }  // namespace
@@ -79,7 +70,7 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
 
     int status = 0;
     for (const std::string& input : options.inputs) {
-        const std::string output = inFolder(options.outputDir, fileNameOf(input));
+        const std::string output = batchOutputFor(options.outputDir, input);
         try {
             converter.convertFile(input, output);
             if (showProgress) progress << input << " -> " << output << std::endl;

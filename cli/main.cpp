@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/conversion_run.h"
+#include "cli/file_arguments.h"
 #include "cli/options.h"
 #include "picture_files/file_io.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     Options options;
     try {
         options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        checkOutputs(options);
     } catch (const UsageError& error) {
         std::cerr << "recolor-cli: " << error.what() << '\n' << usageText();
         return 2;

@@ -218,6 +218,9 @@ std::string helpText() {
            "($FF, 0xFF), leading spaces allowed. Options come before the files; -- ends\n"
            "them. When an option is repeated, the last one counts. An existing OUTPUT is\n"
            "replaced without a question, and only once it is completely written.\n"
+           "An INPUT of - reads standard input and an OUTPUT of - writes standard output\n"
+           "(./- names a file called -). A batch refuses two INPUTs with the same name and\n"
+           "an output that would replace an INPUT, before it writes anything.\n"
            "\n"
            "Exit status: 0 done, 1 a number or a file failed, 2 usage error.\n";
 }

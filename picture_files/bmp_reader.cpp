@@ -38,12 +38,35 @@ bool readExactly(ByteSource& source, std::span<std::uint8_t> target) {
     return source.read(target) == target.size();
 }
 
+// Appends up to `count` bytes to `bytes`. From a source of unknown length the buffer grows
+// with the bytes that arrive, so a length that a file claims costs no memory until its bytes
+// are there.
+void appendUpTo(ByteSource& source, std::uint64_t count, std::vector<std::uint8_t>& bytes) {
+    const std::size_t start = bytes.size();
+    if (source.remaining() != kUnknownLength) {
+        bytes.resize(start + static_cast<std::size_t>(std::min(count, source.remaining())));
+        bytes.resize(start + source.read(std::span(bytes).subspan(start)));
+        return;
+    }
+    constexpr std::uint64_t kFirstPiece = std::uint64_t{1} << 16;
+    while (bytes.size() - start < count) {
+        const std::size_t end = bytes.size();
+        const auto piece = static_cast<std::size_t>(
+            std::min(count - (end - start), std::max<std::uint64_t>(kFirstPiece, end)));
+        bytes.resize(end + piece);
+        const std::size_t got = source.read(std::span(bytes).subspan(end));
+        bytes.resize(end + got);
+        if (got < piece) break;
+    }
+}
+
 std::vector<std::uint8_t> readOrFail(ByteSource& source, std::uint64_t count, const char* message) {
     if (count > source.remaining()) {
         fail(message);
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
-    if (!readExactly(source, bytes)) {
+    std::vector<std::uint8_t> bytes;
+    appendUpTo(source, count, bytes);
+    if (bytes.size() != count) {
         fail(message);
     }
     return bytes;
@@ -160,12 +183,11 @@ struct Headers {
     bool core = false;
 };
 
-Headers readHeaders(ByteSource& source) {
+// The rest of the headers after the file header, which the caller has read.
+Headers readHeaders(ByteSource& source, std::span<const std::uint8_t, kFileHeaderSize> fileHeader) {
     Headers headers;
     auto& start = headers.start;
-    if (!readExactly(source, std::span(start).first(kFileHeaderSize))) {
-        fail(kReadErrorMessage);
-    }
+    std::copy(fileHeader.begin(), fileHeader.end(), start.begin());
     if (loadU16(start, 0) != kBitmapFileType) {
         fail(kInvalidBitmapMessage);
     }
@@ -191,17 +213,23 @@ bool isCompressed(const InfoHeader& header) {
 // The headers as read and everything after them: the whole file.
 std::shared_ptr<const std::vector<std::uint8_t>> readWholeFile(const Headers& headers,
                                                                ByteSource& source) {
+    auto whole = std::make_shared<std::vector<std::uint8_t>>();
     const std::uint64_t restLength = source.remaining();
-    if (restLength > kMaxPixelStoreBytes) {
+    const bool lengthKnown = restLength != kUnknownLength;
+    if (lengthKnown && restLength > kMaxPixelStoreBytes) {
         fail(kOutOfMemoryMessage);
     }
-    auto whole = std::make_shared<std::vector<std::uint8_t>>();
-    whole->reserve(headers.start.size() + headers.rest.size() + restLength);
+    if (lengthKnown) {
+        whole->reserve(headers.start.size() + headers.rest.size() + restLength);
+    }
     whole->insert(whole->end(), headers.start.begin(), headers.start.end());
     whole->insert(whole->end(), headers.rest.begin(), headers.rest.end());
     const std::size_t restStart = whole->size();
-    whole->resize(restStart + restLength);
-    whole->resize(restStart + source.read(std::span(*whole).subspan(restStart)));
+    // One byte more than is allowed shows a stream that is too long.
+    appendUpTo(source, lengthKnown ? restLength : kMaxPixelStoreBytes + 1, *whole);
+    if (whole->size() - restStart > kMaxPixelStoreBytes) {
+        fail(kOutOfMemoryMessage);
+    }
     return whole;
 }
 
@@ -218,10 +246,15 @@ Picture decodeCompressed(ByteSource& input, const InfoHeader& header, std::uint6
 }  // namespace
 
 Picture readBmp(ByteSource& source) {
-    if (source.remaining() == 0) {
+    std::array<std::uint8_t, kFileHeaderSize> fileHeader{};
+    const std::size_t headerBytes = source.read(fileHeader);
+    if (headerBytes == 0) {
         return Picture();
     }
-    const Headers headers = readHeaders(source);
+    if (headerBytes < fileHeader.size()) {
+        fail(kReadErrorMessage);
+    }
+    const Headers headers = readHeaders(source, fileHeader);
     InfoHeader header = headers.info;
 
     // Compressed rows: the whole file is kept, and the rest is read from that copy.

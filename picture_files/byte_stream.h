@@ -6,11 +6,14 @@
 
 namespace recolor {
 
+// What remaining() says of a source whose length is known only at its end (a pipe, a device).
+inline constexpr std::uint64_t kUnknownLength = UINT64_MAX;
+
 // Where the BMP reader takes its bytes from, strictly in order.
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
-    // Bytes not yet read.
+    // Bytes not yet read, or kUnknownLength.
     virtual std::uint64_t remaining() const = 0;
     // Reads up to target.size() bytes; returns how many were read (fewer only at the end).
     virtual std::size_t read(std::span<std::uint8_t> target) = 0;

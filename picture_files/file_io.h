@@ -1,11 +1,17 @@
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "picture_files/byte_stream.h"
+#include "picture_files/pixel_store.h"
+#include "picture_files/temporary_files.h"
 
 namespace recolor {
 
@@ -29,29 +35,54 @@ class FileDescriptor {
     int fd_ = -1;
 };
 
-// The bytes of a file, read with as few system calls as the reader's requests allow. Its
-// length is taken when it is opened.
+// The bytes of a file, read with as few system calls as the reader's requests allow. The
+// length of a regular file is taken when it is opened; a pipe, a device or a file whose size
+// the system does not give is read to its end, but never beyond kMaxStreamBytes.
 class FileByteSource final : public ByteSource {
   public:
     // Throws PictureFileError "ファイル <path> は開けません。 <cause> " when the file cannot
     // be opened; a folder cannot.
     explicit FileByteSource(const std::string& path);
+    // Standard input, named `name` in messages.
+    static FileByteSource standardInput(const std::string& name);
 
+    // kUnknownLength for a stream.
     std::uint64_t remaining() const override;
-    // Throws PictureFileError(kReadErrorMessage) when the system fails to read.
+    // Throws PictureFileError(kReadErrorMessage) when the system fails to read, and the
+    // out-of-memory error when a stream goes on past kMaxStreamBytes.
     std::size_t read(std::span<std::uint8_t> target) override;
 
   private:
+    FileByteSource(FileDescriptor fd, const std::string& path);
+    std::size_t readUntilFullOrEnd(std::span<std::uint8_t> target);
+    std::size_t readFromStream(std::span<std::uint8_t> target);
+
     FileDescriptor fd_;
-    std::uint64_t length_ = 0;
+    std::uint64_t length_ = kUnknownLength;
     std::uint64_t consumed_ = 0;
 };
 
-// Writes a file so that the user never loses the one it replaces: the bytes go to a new
-// temporary file beside the target, which takes the target's place only in commit(), once
-// every byte is on disk. Without a commit the temporary file is removed and the target is
-// left as it was. A symbolic link is written through, and a replaced file keeps its
-// permissions. A target that is not a regular file (a device, a pipe) is written directly.
+// The most a stream gives: the largest picture's pixels and room for its headers.
+inline constexpr std::uint64_t kMaxStreamBytes = kMaxPixelStoreBytes + (std::uint64_t{1} << 16);
+
+// Writes bytes straight into a descriptor that it does not own, such as standard output.
+class DescriptorByteSink final : public ByteSink {
+  public:
+    explicit DescriptorByteSink(int fd) : fd_(fd) {}
+    // Throws PictureFileError(kWriteErrorMessage) when the system fails part-way.
+    void write(std::span<const std::uint8_t> bytes) override;
+
+  private:
+    int fd_;
+};
+
+// Writes a file so that the user never loses the one it replaces: the bytes go to a new file
+// beside the target, which takes the target's place only in commit(), once every byte is on
+// disk. The new file has no name until then where the file system allows it, so that nothing
+// is left behind whatever ends the process; elsewhere it has a hidden temporary name, removed
+// without a commit and when an interrupting signal ends the process. A symbolic link is
+// written through, and a replaced file keeps its permissions, which the new file never
+// exceeds. A target that is not a regular file (a device, a pipe) is written directly.
 class AtomicFileWriter final : public ByteSink {
   public:
     // Throws PictureFileError "ファイル "<path>" を作成できません。<cause>" when the file
@@ -66,13 +97,20 @@ class AtomicFileWriter final : public ByteSink {
     void commit();
 
   private:
-    void openTemporaryBeside(const std::string& path);
+    void openBeside(const std::string& target, mode_t mode);
+    void openNamedBeside(const std::string& target, mode_t mode);
     void openDirectly(const std::string& path);
+    void keepOwnerAndPermissions(const struct stat& replaced);
+    void giveUnnamedFileAName();
 
     std::string path_;       // as the user gave it, for messages
     std::string target_;     // the file that is replaced, symbolic links followed
-    std::string temporary_;  // empty when writing directly into the target
+    // The new file's name while it is not yet the target's; declared before the descriptor,
+    // which is thus closed before the name is removed.
+    std::unique_ptr<TemporaryFileName> temporary_;
     FileDescriptor fd_;
+    bool unnamed_ = false;
+    bool direct_ = false;
     bool committed_ = false;
 };
 

@@ -1,0 +1,94 @@
+#include "cli/file_arguments.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "picture_files/bitmap_file.h"
+#include "picture_files/bmp_reader.h"
+#include "picture_files/bmp_writer.h"
+#include "picture_files/file_io.h"
+
+namespace recolor::cli {
+
+Picture loadArgument(const std::string& input) {
+    if (input != kStandardStream) return loadPictureFile(input);
+    FileByteSource source = FileByteSource::standardInput(input);
+    return readBmp(source);
+}
+
+void saveArgument(const Picture& picture, const std::string& output) {
+    if (output != kStandardStream) {
+        savePictureFile(picture, output);
+        return;
+    }
+    // There is nothing to replace: the bytes go straight through.
+    DescriptorByteSink sink(STDOUT_FILENO);
+    writeBmp(picture, sink);
+}
+
+namespace {
+
+std::string fileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+// The file a path names, links followed; none when there is none yet (or it cannot be seen,
+// which the load or save then reports).
+std::optional<FileIdentity> identityOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+void checkBatch(const Options& options) {
+    std::map<FileIdentity, std::string> inputFiles;
+    for (const std::string& input : options.inputs) {
+        if (input == kStandardStream) {
+            throw UsageError("standard input (-) cannot be read with --output-dir");
+        }
+        if (const auto identity = identityOf(input)) inputFiles.emplace(*identity, input);
+    }
+    std::map<std::string, std::string> inputByOutput;
+    std::map<FileIdentity, std::string> inputByOutputFile;
+    for (const std::string& input : options.inputs) {
+        const std::string output = batchOutputFor(options.outputDir, input);
+        if (const auto [earlier, added] = inputByOutput.emplace(output, input); !added) {
+            throw UsageError(earlier->second + " and " + input + " would both be written to " +
+                             output);
+        }
+        const auto identity = identityOf(output);
+        if (!identity) continue;
+        if (const auto same = inputFiles.find(*identity); same != inputFiles.end()) {
+            throw UsageError("writing " + output + " would replace the input " + same->second);
+        }
+        if (const auto [earlier, added] = inputByOutputFile.emplace(*identity, input); !added) {
+            throw UsageError(earlier->second + " and " + input + " would both be written to " +
+                             output);
+        }
+    }
+}
+
+}  // namespace
+
+std::string batchOutputFor(const std::string& outputDir, const std::string& input) {
+    const std::string name = fileNameOf(input);
+    return outputDir.ends_with('/') ? outputDir + name : outputDir + "/" + name;
+}
+
+void checkOutputs(const Options& options) {
+    if (options.mode == Options::Mode::Batch) checkBatch(options);
+    if (options.mode == Options::Mode::Single && options.output == kStandardStream &&
+        ::isatty(STDOUT_FILENO) == 1) {
+        throw UsageError("a picture is not written to a terminal; redirect standard output");
+    }
+}
+
+}  // namespace recolor::cli

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "cli/options.h"
+#include "picture_files/picture.h"
+
+namespace recolor::cli {
+
+// "-" as INPUT is standard input and "-" as OUTPUT standard output; "./-" is a file named "-".
+inline constexpr const char* kStandardStream = "-";
+
+// Loads or saves the file an argument names, as the window's load and save do.
+Picture loadArgument(const std::string& input);
+void saveArgument(const Picture& picture, const std::string& output);
+
+// The file a batch writes for `input`.
+std::string batchOutputFor(const std::string& outputDir, const std::string& input);
+
+// Makes sure, before anything is written, that no output goes where it should not: two inputs
+// of a batch that would write the same output, a batch output that is one of the inputs (the
+// same file, however named), standard input in a batch, or a picture to a terminal. Throws
+// UsageError naming the paths.
+void checkOutputs(const Options& options);
+
+}  // namespace recolor::cli

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+namespace recolor {
+
+// A named temporary file that is removed if SIGINT, SIGTERM or SIGHUP ends the process while
+// it exists; the process then ends with the signal as it would have. A signal whose action is
+// not the default one (ignored, or handled by the program) is left alone. Nothing can remove
+// the file after SIGKILL, which is why files are created without a name where the system
+// allows it.
+class RemovedOnSignal {
+  public:
+    explicit RemovedOnSignal(const std::string& path);
+    RemovedOnSignal(const RemovedOnSignal&) = delete;
+    RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+    // Stops watching; the caller has renamed or removed the file.
+    ~RemovedOnSignal();
+
+  private:
+    int slot_ = -1;  // none when every slot is taken or the path is too long
+};
+
+// A file this process created under a temporary name: removed when this goes out of scope
+// without keep() (a failed save, even one failing in a constructor) and when an interrupting
+// signal ends the process.
+class TemporaryFileName {
+  public:
+    explicit TemporaryFileName(const std::string& path) : path_(path), removedOnSignal_(path_) {}
+    TemporaryFileName(const TemporaryFileName&) = delete;
+    TemporaryFileName& operator=(const TemporaryFileName&) = delete;
+    ~TemporaryFileName();
+
+    const std::string& path() const { return path_; }
+    // The file was renamed to its final name; there is nothing to remove.
+    void keep() { kept_ = true; }
+
+  private:
+    std::string path_;
+    RemovedOnSignal removedOnSignal_;
+    bool kept_ = false;
+};
+
+}  // namespace recolor

@@ -1,0 +1,150 @@
+// recolor-cli as a shell user drives it: pipes, "-" for standard input and output, devices,
+// and batches whose outputs would collide.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "picture_files/bmp_writer.h"
+#include "picture_files/errors.h"
+#include "picture_files/memory_stream.h"
+#include "scratch_folder_support.h"
+
+namespace recolor {
+namespace {
+
+using testing::readBytes;
+using testing::ScratchFolder;
+using testing::writeBytes;
+
+std::vector<std::uint8_t> pictureBytes() {
+    Picture picture = Picture::create(40, 30, PixelFormat{24, {}});
+    for (std::int32_t y = 0; y < 30; ++y) {
+        for (std::int32_t x = 0; x < 40; ++x) picture.setPixel(x, y, x * 6 + y * 2000);
+    }
+    MemoryByteSink sink;
+    writeBmp(picture, sink);
+    return sink.take();
+}
+
+// Every file below the folder, with its path from there.
+std::set<std::string> filesBelow(const std::filesystem::path& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        files.insert(std::filesystem::relative(entry.path(), folder).string());
+    }
+    return files;
+}
+
+class FileArgumentsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* sub : {"a", "b", "o"}) std::filesystem::create_directory(folder.path() / sub);
+        for (const char* name : {"in.bmp", "a/same.bmp", "b/same.bmp", "b/other.bmp"}) {
+            writeBytes(folder.file(name), picture);
+        }
+    }
+
+    // Runs a shell command in the folder, with $CLI the program; its exit status, and its
+    // standard error in `errors`.
+    int shell(const std::string& command) {
+        ::setenv("CLI", RECOLOR_CLI_PATH, 1);
+        const std::string script =
+            "cd '" + folder.path().string() + "' && { " + command + " ; } 2>'" + errorsPath + "'";
+        const int status = std::system(script.c_str());
+        const auto errorBytes = readBytes(errorsPath);
+        errors.assign(errorBytes.begin(), errorBytes.end());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    ScratchFolder folder;
+    ScratchFolder logs;
+    const std::string errorsPath = logs.file("errors");
+    const std::vector<std::uint8_t> picture = pictureBytes();
+    std::string errors;
+};
+
+TEST_F(FileArgumentsTest, PipesDevicesAndDashes) {
+    const std::string invalid = withFinalStop(kInvalidBitmapMessage) + "\n";
+    const struct {
+        const char* command;
+        int status;
+        const char* written;  // the file that then holds the picture; none when empty
+        std::string error;
+    } cases[] = {
+        {"cat in.bmp | $CLI - out.bmp", 0, "out.bmp", ""},
+        {"cat in.bmp | $CLI /dev/stdin out.bmp", 0, "out.bmp", ""},
+        {"$CLI in.bmp - | cat > out.bmp", 0, "out.bmp", ""},
+        {"$CLI in.bmp - > out.bmp", 0, "out.bmp", ""},
+        {"$CLI - out.bmp < in.bmp", 0, "out.bmp", ""},
+        {"mkfifo pipe && { cat in.bmp > pipe & } && $CLI pipe out.bmp && rm pipe", 0, "out.bmp", ""},
+        {"cp in.bmp ./- && $CLI ./- out.bmp && rm ./-", 0, "out.bmp", ""},
+        {"$CLI in.bmp ./- && mv ./- out.bmp", 0, "out.bmp", ""},
+        {"cp in.bmp out.bmp && $CLI /dev/zero out.bmp", 1, "out.bmp", invalid},
+        {"cp in.bmp out.bmp && head -c 5000 /dev/zero | $CLI - out.bmp", 1, "out.bmp", invalid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(shell(c.command), c.status);
+        EXPECT_EQ(errors, c.error);
+        EXPECT_EQ(readBytes(folder.file(c.written)), picture);
+        std::filesystem::remove(folder.file(c.written));
+        EXPECT_EQ(filesBelow(folder.path()),
+                  (std::set<std::string>{"a", "a/same.bmp", "b", "b/other.bmp", "b/same.bmp",
+                                         "in.bmp", "o"}));
+    }
+}
+
+TEST_F(FileArgumentsTest, AnEmptyStreamIsAnEmptyPictureAsAnEmptyFileIs) {
+    EXPECT_EQ(shell("$CLI - out.bmp < /dev/null"), 0);
+    EXPECT_TRUE(readBytes(folder.file("out.bmp")).empty());
+}
+
+TEST_F(FileArgumentsTest, ABatchThatWouldOverwriteWhatItShouldNotWritesNothing) {
+    const struct {
+        const char* command;
+        const char* error;  // begins the usage error
+    } cases[] = {
+        {"$CLI --output-dir o a/same.bmp b/same.bmp",
+         "recolor-cli: a/same.bmp and b/same.bmp would both be written to o/same.bmp\n"},
+        {"$CLI --output-dir o b/other.bmp a/same.bmp b/other.bmp",
+         "recolor-cli: b/other.bmp and b/other.bmp would both be written to o/other.bmp\n"},
+        {"$CLI --output-dir a/ b/other.bmp a/same.bmp",
+         "recolor-cli: writing a/same.bmp would replace the input a/same.bmp\n"},
+        {"$CLI --output-dir ../$(basename \"$PWD\")/b b/other.bmp",
+         "would replace the input b/other.bmp\n"},
+        {"ln -s a linked && $CLI --output-dir linked b/other.bmp a/same.bmp; s=$?; rm linked; exit $s",
+         "recolor-cli: writing linked/same.bmp would replace the input a/same.bmp\n"},
+        {"ln in.bmp o/in.bmp && $CLI --output-dir o in.bmp; s=$?; rm o/in.bmp; exit $s",
+         "recolor-cli: writing o/in.bmp would replace the input in.bmp\n"},
+        {"touch o/same.bmp && ln -s same.bmp o/other.bmp && "
+         "$CLI --output-dir o a/same.bmp b/other.bmp; s=$?; rm o/*; exit $s",
+         "recolor-cli: a/same.bmp and b/other.bmp would both be written to o/other.bmp\n"},
+        {"$CLI --output-dir o in.bmp -",
+         "recolor-cli: standard input (-) cannot be read with --output-dir\n"},
+    };
+    const std::set<std::string> before = filesBelow(folder.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(shell(c.command), 2);
+        EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+        EXPECT_EQ(filesBelow(folder.path()), before);
+        for (const char* name : {"in.bmp", "a/same.bmp", "b/same.bmp", "b/other.bmp"}) {
+            EXPECT_EQ(readBytes(folder.file(name)), picture) << name;
+        }
+    }
+}
+
+TEST_F(FileArgumentsTest, ABatchOfDistinctNamesIsWritten) {
+    EXPECT_EQ(shell("$CLI --output-dir o a/same.bmp b/other.bmp in.bmp"), 0) << errors;
+    for (const char* name : {"o/same.bmp", "o/other.bmp", "o/in.bmp"}) {
+        EXPECT_EQ(readBytes(folder.file(name)), picture) << name;
+    }
+}
+
+}  // namespace
+}  // namespace recolor
