@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,6 +94,8 @@ struct SaveSetup {
     bool throughLink;  // the target is a symbolic link to the file
     bool existing;     // there is an earlier file to keep
 };
+
+void PrintTo(const SaveSetup& setup, std::ostream* out) { *out << setup.name; }
 
 class SaveFaults : public ::testing::TestWithParam<SaveSetup> {
   protected:
