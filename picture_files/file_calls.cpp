@@ -48,6 +48,16 @@ ssize_t transfer(Call call, std::size_t count, Transfer run) {
     });
 }
 
+const char* const kOwnDescriptors = "/proc/self/fd";
+
+// An unnamed file is of use only if it can be given a name once it is complete. Its entry under
+// /proc always allows that, whereas older kernels link the descriptor itself only for a
+// privileged process; without /proc the new file gets a temporary name instead.
+bool canNameUnnamedFiles() {
+    static const bool possible = ::access(kOwnDescriptors, X_OK) == 0;
+    return possible;
+}
+
 }  // namespace
 
 void setFaultHook(FaultHook hook) { faultHook.store(hook); }
@@ -58,6 +68,10 @@ int open(const char* path, int flags, mode_t mode) {
 }
 
 int openUnnamed(const char* folder, int flags, mode_t mode) {
+    if (!canNameUnnamedFiles()) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
     const int fd = retriedOnInterrupt([&] {
         return unlessFailed<int>(Call::OpenUnnamed,
                                  [&] { return ::open(folder, flags | O_TMPFILE, mode); });
@@ -124,7 +138,7 @@ int linkUnnamed(int fd, const char* path) {
         // Linking the descriptor itself needs a privilege; its entry under /proc does not.
         if (::linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0) return 0;
         if (errno != ENOENT) return -1;
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const std::string self = std::string(kOwnDescriptors) + "/" + std::to_string(fd);
         return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW);
     });
 }

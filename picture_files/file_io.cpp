@@ -71,8 +71,8 @@ void writeAll(int fd, std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 FileByteSource::FileByteSource(const std::string& path)
-    : FileByteSource(FileDescriptor(file_calls::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)),
-                     path) {}
+    : FileByteSource(
+          FileDescriptor(file_calls::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)), path) {}
 
 FileByteSource FileByteSource::standardInput(const std::string& name) {
     // A copy of the descriptor, so that closing the source leaves standard input open.
@@ -223,7 +223,8 @@ void AtomicFileWriter::openBeside(const std::string& target, mode_t mode) {
 void AtomicFileWriter::openNamedBeside(const std::string& target, mode_t mode) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = temporaryNameBeside(target);
-        const int fd = file_calls::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd =
+            file_calls::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             fd_ = FileDescriptor(fd);
             temporary_ = std::make_unique<TemporaryFileName>(name);

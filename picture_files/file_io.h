@@ -103,8 +103,8 @@ class AtomicFileWriter final : public ByteSink {
     void keepOwnerAndPermissions(const struct stat& replaced);
     void giveUnnamedFileAName();
 
-    std::string path_;       // as the user gave it, for messages
-    std::string target_;     // the file that is replaced, symbolic links followed
+    std::string path_;    // as the user gave it, for messages
+    std::string target_;  // the file that is replaced, symbolic links followed
     // The new file's name while it is not yet the target's; declared before the descriptor,
     // which is thus closed before the name is removed.
     std::unique_ptr<TemporaryFileName> temporary_;

@@ -1,10 +1,10 @@
 #include "picture_files/temporary_files.h"
 
-#include <climits>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <mutex>
@@ -41,7 +41,8 @@ void installHandlers() {
     for (const int signal : kCleanedSignals) {
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) != 0) continue;
-        const bool isDefault = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+        const bool isDefault =
+            (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
         if (!isDefault) continue;
         struct sigaction action {};
         action.sa_handler = removeTemporariesAndEnd;

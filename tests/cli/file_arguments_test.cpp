@@ -43,7 +43,8 @@ std::set<std::string> filesBelow(const std::filesystem::path& folder) {
 class FileArgumentsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* sub : {"a", "b", "o"}) std::filesystem::create_directory(folder.path() / sub);
+        for (const char* sub : {"a", "b", "o"})
+            std::filesystem::create_directory(folder.path() / sub);
         for (const char* name : {"in.bmp", "a/same.bmp", "b/same.bmp", "b/other.bmp"}) {
             writeBytes(folder.file(name), picture);
         }
@@ -81,7 +82,8 @@ TEST_F(FileArgumentsTest, PipesDevicesAndDashes) {
         {"$CLI in.bmp - | cat > out.bmp", 0, "out.bmp", ""},
         {"$CLI in.bmp - > out.bmp", 0, "out.bmp", ""},
         {"$CLI - out.bmp < in.bmp", 0, "out.bmp", ""},
-        {"mkfifo pipe && { cat in.bmp > pipe & } && $CLI pipe out.bmp && rm pipe", 0, "out.bmp", ""},
+        {"mkfifo pipe && { cat in.bmp > pipe & } && $CLI pipe out.bmp && rm pipe", 0, "out.bmp",
+         ""},
         {"cp in.bmp ./- && $CLI ./- out.bmp && rm ./-", 0, "out.bmp", ""},
         {"$CLI in.bmp ./- && mv ./- out.bmp", 0, "out.bmp", ""},
         {"cp in.bmp out.bmp && $CLI /dev/zero out.bmp", 1, "out.bmp", invalid},
@@ -117,7 +119,8 @@ TEST_F(FileArgumentsTest, ABatchThatWouldOverwriteWhatItShouldNotWritesNothing) 
          "recolor-cli: writing a/same.bmp would replace the input a/same.bmp\n"},
         {"$CLI --output-dir ../$(basename \"$PWD\")/b b/other.bmp",
          "would replace the input b/other.bmp\n"},
-        {"ln -s a linked && $CLI --output-dir linked b/other.bmp a/same.bmp; s=$?; rm linked; exit $s",
+        {"ln -s a linked && $CLI --output-dir linked b/other.bmp a/same.bmp; s=$?; rm linked; exit "
+         "$s",
          "recolor-cli: writing linked/same.bmp would replace the input a/same.bmp\n"},
         {"ln in.bmp o/in.bmp && $CLI --output-dir o in.bmp; s=$?; rm o/in.bmp; exit $s",
          "recolor-cli: writing o/in.bmp would replace the input in.bmp\n"},

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,10 +65,9 @@ std::optional<std::string> runFailing(const FaultPlan& setup, const std::functio
 }
 
 const char* callName(Call call) {
-    constexpr const char* kNames[] = {"open",   "open unnamed", "read",     "write",
-                                      "fsync",  "close",        "fstat",    "stat",
-                                      "lstat",  "readlink",     "access",   "fchmod",
-                                      "fchown", "link",         "rename",   "unlink"};
+    constexpr const char* kNames[] = {
+        "open",  "open unnamed", "read",   "write",  "fsync",  "close", "fstat",  "stat",
+        "lstat", "readlink",     "access", "fchmod", "fchown", "link",  "rename", "unlink"};
     return kNames[static_cast<int>(call)];
 }
 
@@ -95,6 +95,8 @@ struct SaveSetup {
     bool existing;     // there is an earlier file to keep
 };
 
+void PrintTo(const SaveSetup& setup, std::ostream* out) { *out << setup.name; }
+
 class SaveFaults : public ::testing::TestWithParam<SaveSetup> {
   protected:
     void SetUp() override {
@@ -107,16 +109,17 @@ class SaveFaults : public ::testing::TestWithParam<SaveSetup> {
     }
 
     // Saves under `fault` at every call in turn, until a save makes fewer calls than that.
-    void walk(Fault fault, const std::function<void(int, const std::optional<std::string>&)>& check) {
+    void walk(Fault fault,
+              const std::function<void(int, const std::optional<std::string>&)>& check) {
         for (int failAt = 1;; ++failAt) {
             if (GetParam().existing) {
                 testing::writeBytes(file, earlier);
             } else {
                 std::filesystem::remove(file);
             }
-            const auto message =
-                runFailing({.failAt = failAt, .fault = fault, .refuseUnnamed = GetParam().refuseUnnamed},
-                           [&] { savePictureFile(later, target); });
+            const auto message = runFailing(
+                {.failAt = failAt, .fault = fault, .refuseUnnamed = GetParam().refuseUnnamed},
+                [&] { savePictureFile(later, target); });
             if (!plan.failedCall) {
                 ASSERT_FALSE(message) << *message;
                 EXPECT_GT(failAt, 5) << "a save makes more calls than that";
@@ -201,13 +204,14 @@ TEST(LoadFaults, AFailedCallGivesTheErrorAndAnInterruptedOrShortOneIsCarriedOn) 
     for (const Fault fault : {Fault{EIO}, Fault{EACCES}, Fault{EINTR}, Fault{0, true}}) {
         for (int failAt = 1;; ++failAt) {
             Picture loaded;
-            const auto message =
-                runFailing({.failAt = failAt, .fault = fault}, [&] { loaded = loadPictureFile(path); });
+            const auto message = runFailing({.failAt = failAt, .fault = fault},
+                                            [&] { loaded = loadPictureFile(path); });
             if (!plan.failedCall) break;
             SCOPED_TRACE(std::string(callName(*plan.failedCall)) + " failing with " +
                          std::to_string(fault.error));
             const Call call = *plan.failedCall;
-            if (fault.error == EINTR && !isRetried(call)) continue;  // not interrupted by the system
+            if (fault.error == EINTR && !isRetried(call))
+                continue;  // not interrupted by the system
             // A failed close comes after every byte was read.
             if (fault.error == 0 || fault.error == EINTR || call == Call::Close) {
                 EXPECT_FALSE(message) << *message;
@@ -215,7 +219,8 @@ TEST(LoadFaults, AFailedCallGivesTheErrorAndAnInterruptedOrShortOneIsCarriedOn) 
             } else if (call == Call::Read) {
                 EXPECT_EQ(message, kReadErrorMessage);
             } else {
-                EXPECT_EQ(message, "ファイル " + path + " は開けません。 " + systemText(fault.error) + " ");
+                EXPECT_EQ(message,
+                          "ファイル " + path + " は開けません。 " + systemText(fault.error) + " ");
             }
         }
     }

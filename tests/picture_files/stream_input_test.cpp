@@ -71,15 +71,16 @@ TEST_F(StreamInput, EveryKindOfBitmapReadsFromAPipeAsFromAFile) {
         std::vector<std::uint8_t> withTrailer = fixture.bytes;
         withTrailer.insert(withTrailer.end(), 100'000, 0x5A);  // more than a pipe holds
         for (const auto& bytes : {fixture.bytes, withTrailer}) {
-            EXPECT_EQ(outcomeThroughPipe(bytes), outcomeOf([&] { return testing::readBytes(bytes); }));
+            EXPECT_EQ(outcomeThroughPipe(bytes),
+                      outcomeOf([&] { return testing::readBytes(bytes); }));
         }
     }
 }
 
 TEST_F(StreamInput, ShortAndHostileStreamsEndWithTheUsersMessages) {
     // The file header, then a header size of almost 2 GiB and a few bytes of it.
-    std::vector<std::uint8_t> hugeHeaderStart = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                 0xF0, 0xFF, 0xFF, 0x7F};
+    std::vector<std::uint8_t> hugeHeaderStart = {'B', 'M', 0, 0, 0, 0,    0,    0,    0,
+                                                 0,   0,   0, 0, 0, 0xF0, 0xFF, 0xFF, 0x7F};
     hugeHeaderStart.resize(100, 1);
     const long peakBefore = peakResidentKiB();
     const struct {
