@@ -2,8 +2,10 @@
 
 #include <exception>
 #include <new>
+#include <optional>
 #include <ostream>
 
+#include "cli/batch_run.h"
 #include "convert/channel_rules.h"
 #include "convert/conversion_pass.h"
 #include "convert/filter_settings.h"
@@ -45,19 +47,10 @@ std::string currentFailure() {
     }
 }
 
-std::string fileNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string inFolder(const std::string& folder, const std::string& name) {
-    return folder.ends_with('/') ? folder + name : folder + "/" + name;
-}
-
 }  // namespace
 
 int runConversions(const Options& options, std::ostream& progress, std::ostream& errors,
-                   bool showProgress) {
+                   int progressColumns) {
     FilterSettings settings;
     try {
         readFilterSettings(fieldTexts(options), settings);
@@ -77,18 +70,18 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
         }
     }
 
-    int status = 0;
-    for (const std::string& input : options.inputs) {
-        const std::string output = inFolder(options.outputDir, fileNameOf(input));
-        try {
-            converter.convertFile(input, output);
-            if (showProgress) progress << input << " -> " << output << std::endl;
-        } catch (...) {
-            errors << input << ": " << currentFailure() << std::endl;
-            status = 1;
-        }
-    }
-    return status;
+    return runBatch(
+        options,
+        [&converter](const std::string& input,
+                     const std::string& output) -> std::optional<std::string> {
+            try {
+                converter.convertFile(input, output);
+                return std::nullopt;
+            } catch (...) {
+                return currentFailure();
+            }
+        },
+        progress, errors, progressColumns);
 }
 
 }  // namespace recolor::cli

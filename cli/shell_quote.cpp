@@ -1,0 +1,116 @@
+#include "cli/shell_quote.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "convert/utf8.h"
+
+namespace recolor::cli {
+namespace {
+
+// Characters a terminal could act on: C0 and C1 controls, DEL and the Unicode line and
+// paragraph separators.
+bool isControl(char32_t code) {
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029;
+}
+
+// The name split into what can be shown as it is and bytes that must be escaped.
+struct Piece {
+    std::string_view bytes;
+    bool escaped = false;
+};
+
+template <typename Visit>
+void forEachPiece(std::string_view name, Visit visit) {
+    std::size_t i = 0;
+    while (i < name.size()) {
+        const std::optional<Utf8Character> character = decodeUtf8(name, i);
+        const std::size_t length = character ? character->length : 1;
+        visit(Piece{name.substr(i, length), !character || isControl(character->code)});
+        i += length;
+    }
+}
+
+// Plain file-name characters that no shell treats specially where they stand.
+bool isSafeAt(std::string_view name, std::size_t at) {
+    const char c = name[at];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    switch (c) {
+        case '%': case '+': case ',': case '-': case '.': case '/': case ':': case '@': case '_':
+        case ']':
+            return true;
+        case '#':
+        case '~':  // a comment or a home folder only at the start of a word
+            return at > 0;
+        case '{':
+        case '}':  // a group only when standing alone
+            return name.size() > 1;
+        default:
+            return static_cast<std::uint8_t>(c) >= 0x80;
+    }
+}
+
+bool needsQuotes(std::string_view name) {
+    bool needs = false;
+    forEachPiece(name, [&](const Piece& piece) { needs = needs || piece.escaped; });
+    for (std::size_t i = 0; i < name.size() && !needs; ++i) needs = !isSafeAt(name, i);
+    return needs;
+}
+
+bool hasEscapes(std::string_view name) {
+    bool escapes = false;
+    forEachPiece(name, [&](const Piece& piece) { escapes = escapes || piece.escaped; });
+    return escapes;
+}
+
+// A name with a single quote reads better in double quotes, where nothing else is special.
+bool fitsDoubleQuotes(std::string_view name) {
+    return name.find('\'') != std::string_view::npos &&
+           name.find_first_of("\"$`\\!") == std::string_view::npos && !hasEscapes(name);
+}
+
+void appendEscape(std::string& out, std::uint8_t byte) {
+    static constexpr char kLetters[] = {'a', 'b', 't', 'n', 'v', 'f', 'r'};
+    out += '\\';
+    if (byte >= '\a' && byte <= '\r') {
+        out += kLetters[byte - '\a'];
+        return;
+    }
+    out += static_cast<char>('0' + (byte >> 6));
+    out += static_cast<char>('0' + ((byte >> 3) & 7));
+    out += static_cast<char>('0' + (byte & 7));
+}
+
+std::string singleQuoted(std::string_view name) {
+    std::string out = "'";
+    bool inEscape = false;  // inside an open $'...' rather than '...'
+    forEachPiece(name, [&](const Piece& piece) {
+        if (piece.escaped) {
+            if (!inEscape) out += "'$'";
+            inEscape = true;
+            for (const char byte : piece.bytes) appendEscape(out, static_cast<std::uint8_t>(byte));
+            return;
+        }
+        if (inEscape) out += '\'';
+        if (piece.bytes == "'") {
+            out += inEscape ? "\\''" : "'\\''";
+        } else {
+            if (inEscape) out += '\'';
+            out += piece.bytes;
+        }
+        inEscape = false;
+    });
+    out += '\'';
+    return out;
+}
+
+}  // namespace
+
+std::string shellEscaped(std::string_view name) {
+    if (name.empty()) return "''";
+    if (!needsQuotes(name)) return std::string(name);
+    if (fitsDoubleQuotes(name)) return "\"" + std::string(name) + "\"";
+    return singleQuoted(name);
+}
+
+}  // namespace recolor::cli
