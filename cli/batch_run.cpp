@@ -42,7 +42,7 @@ void showSummary(std::ostream& out, std::size_t total,
                  const std::vector<std::pair<std::string, std::string>>& failures) {
     out << "変換 " << total - failures.size() << " 件、失敗 " << failures.size() << " 件\n";
     for (const auto& [input, message] : failures) {
-        out << "  " << shellEscaped(input) << ": " << message << '\n';
+        out << "  " << shellEscaped(input) << ": " << controlsEscaped(message) << '\n';
     }
     out << std::flush;
 }
@@ -62,8 +62,7 @@ int runBatch(const Options& options, const FileConversion& convert, std::ostream
     if (progressColumns > 0 && !options.quiet) line.emplace(progress, progressColumns);
     std::vector<std::pair<std::string, std::string>> failures;
 
-    PoolTasks tasks{inputs.size(),
-                    [&](std::size_t i) { return convert(inputs[i], outputs[i]); },
+    PoolTasks tasks{inputs.size(), [&](std::size_t i) { return convert(inputs[i], outputs[i]); },
                     earlierWritersOf(outputs)};
     PoolReports reports;
     reports.finished = [&](std::size_t i, const std::optional<std::string>& failure) {

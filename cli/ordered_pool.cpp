@@ -96,8 +96,7 @@ void work(SharedState& state, const PoolTasks& tasks) {
 }
 
 // Starts up to `count` workers; fewer when the system refuses more threads.
-std::vector<std::jthread> startWorkers(unsigned count, SharedState& state,
-                                       const PoolTasks& tasks) {
+std::vector<std::jthread> startWorkers(unsigned count, SharedState& state, const PoolTasks& tasks) {
     std::vector<std::jthread> workers;
     workers.reserve(count);
     try {

@@ -14,7 +14,7 @@ unsigned availableProcessors();
 
 // What an ordered pool has done so far.
 struct PoolProgress {
-    std::size_t finished = 0;       // in any order
+    std::size_t finished = 0;  // in any order
     std::size_t total = 0;
     std::size_t latestStarted = 0;  // index of the task a worker took last
 };

@@ -35,10 +35,8 @@ void forEachPiece(std::string_view name, Visit visit) {
 bool isSafeAt(std::string_view name, std::size_t at) {
     const char c = name[at];
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    if (std::string_view("%+,-./:@_]").find(c) != std::string_view::npos) return true;
     switch (c) {
-        case '%': case '+': case ',': case '-': case '.': case '/': case ':': case '@': case '_':
-        case ']':
-            return true;
         case '#':
         case '~':  // a comment or a home folder only at the start of a word
             return at > 0;
@@ -50,17 +48,18 @@ bool isSafeAt(std::string_view name, std::size_t at) {
     }
 }
 
-bool needsQuotes(std::string_view name) {
-    bool needs = false;
-    forEachPiece(name, [&](const Piece& piece) { needs = needs || piece.escaped; });
-    for (std::size_t i = 0; i < name.size() && !needs; ++i) needs = !isSafeAt(name, i);
-    return needs;
-}
-
 bool hasEscapes(std::string_view name) {
     bool escapes = false;
     forEachPiece(name, [&](const Piece& piece) { escapes = escapes || piece.escaped; });
     return escapes;
+}
+
+bool needsQuotes(std::string_view name) {
+    if (hasEscapes(name)) return true;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (!isSafeAt(name, i)) return true;
+    }
+    return false;
 }
 
 // A name with a single quote reads better in double quotes, where nothing else is special.
@@ -69,16 +68,20 @@ bool fitsDoubleQuotes(std::string_view name) {
            name.find_first_of("\"$`\\!") == std::string_view::npos && !hasEscapes(name);
 }
 
-void appendEscape(std::string& out, std::uint8_t byte) {
+// Each byte as a C escape: a letter where C has one, three octal digits otherwise.
+void appendEscapes(std::string& out, std::string_view bytes) {
     static constexpr char kLetters[] = {'a', 'b', 't', 'n', 'v', 'f', 'r'};
-    out += '\\';
-    if (byte >= '\a' && byte <= '\r') {
-        out += kLetters[byte - '\a'];
-        return;
+    for (const char c : bytes) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        out += '\\';
+        if (byte >= '\a' && byte <= '\r') {
+            out += kLetters[byte - '\a'];
+            continue;
+        }
+        out += static_cast<char>('0' + (byte >> 6));
+        out += static_cast<char>('0' + ((byte >> 3) & 7));
+        out += static_cast<char>('0' + (byte & 7));
     }
-    out += static_cast<char>('0' + (byte >> 6));
-    out += static_cast<char>('0' + ((byte >> 3) & 7));
-    out += static_cast<char>('0' + (byte & 7));
 }
 
 std::string singleQuoted(std::string_view name) {
@@ -88,7 +91,7 @@ std::string singleQuoted(std::string_view name) {
         if (piece.escaped) {
             if (!inEscape) out += "'$'";
             inEscape = true;
-            for (const char byte : piece.bytes) appendEscape(out, static_cast<std::uint8_t>(byte));
+            appendEscapes(out, piece.bytes);
             return;
         }
         if (inEscape) out += '\'';
@@ -105,6 +108,18 @@ std::string singleQuoted(std::string_view name) {
 }
 
 }  // namespace
+
+std::string controlsEscaped(std::string_view text) {
+    std::string out;
+    forEachPiece(text, [&](const Piece& piece) {
+        if (piece.escaped) {
+            appendEscapes(out, piece.bytes);
+        } else {
+            out += piece.bytes;
+        }
+    });
+    return out;
+}
 
 std::string shellEscaped(std::string_view name) {
     if (name.empty()) return "''";

@@ -11,4 +11,8 @@ namespace recolor::cli {
 // the result can never move the cursor, change colours or start a terminal command.
 std::string shellEscaped(std::string_view name);
 
+// Text with the same characters written as backslash escapes (\n, \033) and nothing quoted:
+// for a message that may hold a file name.
+std::string controlsEscaped(std::string_view text);
+
 }  // namespace recolor::cli

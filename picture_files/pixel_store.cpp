@@ -134,9 +134,7 @@ void PixelStore::Release::operator()(std::uint8_t* bytes) const {
     std::free(bytes);
 }
 
-std::shared_ptr<PixelStore> PixelStore::allocate(std::uint64_t size) {
-    return make(size, nullptr);
-}
+std::shared_ptr<PixelStore> PixelStore::allocate(std::uint64_t size) { return make(size, nullptr); }
 
 std::shared_ptr<PixelStore> PixelStore::make(std::uint64_t size, bool* zeroed) {
     if (size > kMaxPixelStoreBytes) {

@@ -29,8 +29,8 @@ std::vector<std::uint8_t> smallPictureFile(std::int32_t width, std::int32_t heig
                              static_cast<std::uint8_t>(255 - i), 0});
         }
     }
-    Picture picture = Picture::create(width, height, {bits, std::nullopt}, RowOrder::BottomUp,
-                                      std::move(table));
+    Picture picture =
+        Picture::create(width, height, {bits, std::nullopt}, RowOrder::BottomUp, std::move(table));
     auto bytes = picture.writablePixelBytes();
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
     MemoryByteSink sink;
@@ -73,8 +73,8 @@ class BatchJobsTest : public ::testing::Test {
     ProgramRun runBatch(const std::string& jobs, const std::string& folder,
                         const std::vector<std::string>& inputs) {
         std::filesystem::create_directory(out.path() / folder);
-        std::vector<std::string> arguments{"--steps", "12", "--jobs", jobs, "--output-dir",
-                                           out.file(folder)};
+        std::vector<std::string> arguments{"--steps", "12",           "--jobs",
+                                           jobs,      "--output-dir", out.file(folder)};
         arguments.insert(arguments.end(), inputs.begin(), inputs.end());
         return testing::runCli(arguments, logs.path());
     }
@@ -110,19 +110,23 @@ TEST_F(BatchJobsTest, SeveralJobsWriteAndReportExactlyAsOne) {
 }
 
 TEST_F(BatchJobsTest, ATerminalShowsProgressAndASummaryUnlessQuiet) {
+    // Missing, so that its message holds the name too.
     const std::string hostile = in.file("bad\x1b]0;title\x07.bmp");
-    writeBytes(hostile, {'B', 'M', 1});
+    const std::string failure = hostile + ": ファイル " + hostile +
+                                " は開けません。 指定されたファイルが見つかりません。 \n";
     std::filesystem::copy_file(kSamplePath, in.file("good.bmp"));
-    const std::vector<std::string> arguments{"--steps", "1", "--jobs", "2", "--output-dir",
-                                             out.path().string(), in.file("good.bmp"), hostile};
+    const std::vector<std::string> arguments{
+        "--steps",           "1",    "--jobs", "2", "--output-dir", out.path().string(),
+        in.file("good.bmp"), hostile};
 
     ProgramRun shown = testing::runCliOnTerminal(arguments, logs.path(), 100);
     EXPECT_EQ(shown.status, 1);
-    EXPECT_EQ(shown.err, hostile + ": ストリームからの読み取りエラー.\n");
+    EXPECT_EQ(shown.err, failure);
     EXPECT_NE(shown.out.find("\r2/2 [####################] "), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("変換 1 件、失敗 1 件\r\n"), std::string::npos) << shown.out;
-    EXPECT_NE(shown.out.find("'$'\\033'']0;title'$'\\a''.bmp': ストリームからの読み取りエラー.\r\n"),
-              std::string::npos)
+    EXPECT_NE(shown.out.find("'$'\\033'']0;title'$'\\a''.bmp': ファイル "), std::string::npos)
+        << shown.out;
+    EXPECT_NE(shown.out.find("\\033]0;title\\a.bmp は開けません。"), std::string::npos)
         << shown.out;
     // The line's own clear-to-end is the only escape sequence the terminal gets.
     std::string withoutClears = shown.out;
@@ -137,7 +141,7 @@ TEST_F(BatchJobsTest, ATerminalShowsProgressAndASummaryUnlessQuiet) {
     shown = testing::runCliOnTerminal(quiet, logs.path(), 100);
     EXPECT_EQ(shown.status, 1);
     EXPECT_EQ(shown.out, "");
-    EXPECT_EQ(shown.err, hostile + ": ストリームからの読み取りエラー.\n");
+    EXPECT_EQ(shown.err, failure);
 }
 
 }  // namespace

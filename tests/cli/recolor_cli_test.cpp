@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "cli_program.h"
 #include "convert/channel_rules.h"
 #include "convert/conversion_pass.h"
 #include "convert/filter_settings.h"
 #include "picture_files/bitmap_file.h"
 #include "picture_files/bmp_writer.h"
 #include "picture_files/memory_stream.h"
-#include "cli_program.h"
 #include "scratch_folder_support.h"
 
 namespace recolor {

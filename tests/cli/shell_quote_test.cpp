@@ -73,5 +73,10 @@ TEST(ShellEscaped, QuotesAsLsShellEscapeDoes) {
     }
 }
 
+TEST(ControlsEscaped, OnlyWhatATerminalWouldActOnChanges) {
+    EXPECT_EQ(controlsEscaped("ファイル a b's は開けません。"), "ファイル a b's は開けません。");
+    EXPECT_EQ(controlsEscaped("ファイル x\x1b]0;t\x07\xff\r."), "ファイル x\\033]0;t\\a\\377\\r.");
+}
+
 }  // namespace
 }  // namespace recolor::cli
