@@ -17,15 +17,7 @@ cli="$build/cli/recolor-cli"
 plain="$build/bench/plain_copy"
 
 for size in 1152x768 6000x4000; do
-    python3 - "$work/in_$size.bmp" "${size%x*}" "${size#*x}" <<'PY'
-import os, struct, sys
-path, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-size = (width * 3 + 3) // 4 * 4 * height
-header = b"BM" + struct.pack("<IHHI", 54 + size, 0, 0, 54) + struct.pack(
-    "<IiiHHIIiiII", 40, width, height, 1, 24, 0, size, 2835, 2835, 0, 0)
-with open(path, "wb") as out:
-    out.write(header + os.urandom(size))
-PY
+    python3 "$(dirname "$0")/random_bmp.py" "$work/in_$size.bmp" "${size%x*}" "${size#*x}"
 done
 
 cd "$work"

@@ -1,17 +1,23 @@
 // Reads a file into memory and writes it to another, nothing more: the floor a command-line
 // conversion of a whole picture file is measured against. With --sync it also waits for the
-// bytes to reach the disk, as a save that must not lose the earlier file does.
+// bytes to reach the disk, as a save that must not lose the earlier file does. With
+// --output-dir it copies many files into a folder on N threads, each reusing one buffer, the
+// floor for a batch.
 //
 //   plain_copy [--sync] INPUT OUTPUT
+//   plain_copy --jobs N --output-dir DIR INPUT...
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
-#include <cstring>
-#include <memory>
+#include <cstdlib>
+#include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -35,34 +41,64 @@ bool writeAll(int fd, const char* bytes, std::size_t size) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const bool sync = argc == 4 && std::string_view(argv[1]) == "--sync";
-    if (argc != 3 + (sync ? 1 : 0)) {
-        std::fprintf(stderr, "usage: plain_copy [--sync] INPUT OUTPUT\n");
-        return 2;
-    }
-    const char* input = argv[argc - 2];
-    const char* output = argv[argc - 1];
+// Copies one file through `buffer`, which grows as needed and is kept for the next file.
+bool copyFile(const char* input, const char* output, bool sync, std::vector<char>& buffer) {
     const int in = ::open(input, O_RDONLY | O_CLOEXEC);
     struct stat status {};
     if (in < 0 || ::fstat(in, &status) != 0) {
         std::perror(input);
-        return 1;
+        return false;
     }
     const auto size = static_cast<std::size_t>(status.st_size);
-    const auto bytes = std::make_unique_for_overwrite<char[]>(size);
-    if (!readAll(in, bytes.get(), size)) {
+    if (buffer.size() < size) buffer.resize(size);
+    if (!readAll(in, buffer.data(), size)) {
         std::perror(input);
-        return 1;
+        return false;
     }
     ::close(in);
     const int out = ::open(output, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out < 0 || !writeAll(out, bytes.get(), size) || (sync && ::fsync(out) != 0) ||
+    if (out < 0 || !writeAll(out, buffer.data(), size) || (sync && ::fsync(out) != 0) ||
         ::close(out) != 0) {
         std::perror(output);
-        return 1;
+        return false;
     }
-    return 0;
+    return true;
+}
+
+int copyBatch(unsigned jobs, const std::string& folder, const std::vector<std::string>& inputs) {
+    std::atomic<std::size_t> next = 0;
+    std::atomic<bool> failed = false;
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < jobs; ++i) {
+        threads.emplace_back([&] {
+            std::vector<char> buffer;
+            for (std::size_t k = next++; k < inputs.size(); k = next++) {
+                const std::string& input = inputs[k];
+                const std::string output = folder + "/" + input.substr(input.rfind('/') + 1);
+                if (!copyFile(input.c_str(), output.c_str(), false, buffer)) failed = true;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    if (arguments.size() >= 5 && arguments[0] == "--jobs" && arguments[2] == "--output-dir") {
+        const int jobs = std::atoi(argv[2]);
+        return copyBatch(jobs > 0 ? static_cast<unsigned>(jobs) : 1, argv[4],
+                         std::vector<std::string>(argv + 5, argv + argc));
+    }
+    const bool sync = argc == 4 && arguments[0] == "--sync";
+    if (argc != 3 + (sync ? 1 : 0)) {
+        std::fprintf(stderr,
+                     "usage: plain_copy [--sync] INPUT OUTPUT\n"
+                     "       plain_copy --jobs N --output-dir DIR INPUT...\n");
+        return 2;
+    }
+    std::vector<char> buffer;
+    return copyFile(argv[argc - 2], argv[argc - 1], sync, buffer) ? 0 : 1;
 }

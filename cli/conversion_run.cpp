@@ -2,8 +2,10 @@
 
 #include <exception>
 #include <new>
+#include <optional>
 #include <ostream>
 
+#include "cli/batch_run.h"
 #include "cli/file_arguments.h"
 #include "convert/channel_rules.h"
 #include "convert/conversion_pass.h"
@@ -48,7 +50,7 @@ std::string currentFailure() {
 }  // namespace
 
 int runConversions(const Options& options, std::ostream& progress, std::ostream& errors,
-                   bool showProgress) {
+                   int progressColumns) {
     FilterSettings settings;
     try {
         readFilterSettings(fieldTexts(options), settings);
@@ -68,18 +70,18 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
         }
     }
 
-    int status = 0;
-    for (const std::string& input : options.inputs) {
-        const std::string output = batchOutputFor(options.outputDir, input);
-        try {
-            converter.convertFile(input, output);
-            if (showProgress) progress << input << " -> " << output << std::endl;
-        } catch (...) {
-            errors << input << ": " << currentFailure() << std::endl;
-            status = 1;
-        }
-    }
-    return status;
+    return runBatch(
+        options,
+        [&converter](const std::string& input,
+                     const std::string& output) -> std::optional<std::string> {
+            try {
+                converter.convertFile(input, output);
+                return std::nullopt;
+            } catch (...) {
+                return currentFailure();
+            }
+        },
+        progress, errors, progressColumns);
 }
 
 }  // namespace recolor::cli

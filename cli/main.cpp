@@ -7,6 +7,7 @@
 #include "cli/conversion_run.h"
 #include "cli/file_arguments.h"
 #include "cli/options.h"
+#include "cli/progress_line.h"
 #include "picture_files/file_io.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,6 @@ int main(int argc, char** argv) {
             std::cout << RECOLOR_VERSION << '\n';
             return 0;
         default:
-            return runConversions(options, std::cout, std::cerr, ::isatty(STDOUT_FILENO) == 1);
+            return runConversions(options, std::cout, std::cerr, terminalColumns(STDOUT_FILENO));
     }
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "convert/utf8.h"
+
 namespace recolor::cli {
 namespace {
 
@@ -27,6 +29,17 @@ std::string checkedSteps(const std::string& steps) {
         }
     }
     return steps;
+}
+
+unsigned checkedJobs(const std::string& value) {
+    const bool digitsOnly = !value.empty() && value.size() <= 4 &&
+                            value.find_first_not_of("0123456789") == std::string::npos;
+    const unsigned jobs = digitsOnly ? static_cast<unsigned>(std::stoul(value)) : 0;
+    if (jobs < 1 || jobs > kMaxJobs) {
+        throw UsageError("--jobs takes a number from 1 to " + std::to_string(kMaxJobs) + ": " +
+                         value);
+    }
+    return jobs;
 }
 
 bool looksLikeOption(const std::string& argument) {
@@ -114,6 +127,11 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--output-dir") {
             options.outputDir = reader.takeValue(option);
             if (options.outputDir.empty()) throw UsageError("--output-dir needs a folder");
+        } else if (option == "--jobs") {
+            options.jobs = checkedJobs(reader.takeValue(option));
+        } else if (option == "--quiet") {
+            reader.refuseValue(option);
+            options.quiet = true;
         } else {
             throw UsageError("unknown option " + option);
         }
@@ -142,38 +160,20 @@ std::u16string toUtf16(const std::string& text) {
     std::u16string result;
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto lead = static_cast<std::uint8_t>(text[i]);
-        int length = 0;
-        std::uint32_t code = 0;
-        std::uint32_t smallest = 0;
-        if (lead < 0x80) {
-            length = 1, code = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2, code = lead & 0x1Fu, smallest = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, code = lead & 0x0Fu, smallest = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, code = lead & 0x07u, smallest = 0x10000;
-        }
-        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<std::uint8_t>(text[i + static_cast<std::size_t>(k)]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        valid = valid && code >= smallest && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-        if (!valid) {
+        const auto character = decodeUtf8(text, i);
+        if (!character) {
             result += kReplacement;
             ++i;
             continue;
         }
+        const char32_t code = character->code;
         if (code >= 0x10000) {
             result += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
             result += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
         } else {
             result += static_cast<char16_t>(code);
         }
-        i += static_cast<std::size_t>(length);
+        i += character->length;
     }
     return result;
 }
@@ -196,7 +196,7 @@ std::string usageText() {
     return "usage: recolor-cli [--multiply R,G,B] [--overlay R,G,B] [--transparency T]\n"
            "                   [--steps S] INPUT OUTPUT\n"
            "       recolor-cli [--multiply R,G,B] [--overlay R,G,B] [--transparency T]\n"
-           "                   [--steps S] --output-dir DIR INPUT...\n"
+           "                   [--steps S] [--jobs N] [--quiet] --output-dir DIR INPUT...\n"
            "       recolor-cli --help | --version\n";
 }
 
@@ -211,6 +211,10 @@ std::string helpText() {
            "                      the overlay colour; \"12\" does both in that order; without\n"
            "                      it the picture is written unconverted\n"
            "  --output-dir DIR    write every INPUT into DIR under its own file name\n"
+           "  --jobs N            convert N files at once (default: one for each processor\n"
+           "                      this program may run on); the results and messages are\n"
+           "                      the same as with one\n"
+           "  --quiet             no progress line on a terminal\n"
            "  --help              show this text\n"
            "  --version           show the version\n"
            "\n"

@@ -31,7 +31,13 @@ struct Options {
     std::vector<std::string> inputs;
     std::string output;     // Single
     std::string outputDir;  // Batch
+    // Files converted at once in a batch; 0 for one per processor the process may run on.
+    unsigned jobs = 0;
+    bool quiet = false;  // no progress line, even on a terminal
 };
+
+// The most files a batch converts at once, whatever --jobs asks for.
+inline constexpr unsigned kMaxJobs = 256;
 
 // Reads the arguments after the program name. Throws UsageError.
 Options parseOptions(const std::vector<std::string>& arguments);

@@ -18,16 +18,18 @@ inline constexpr std::uint64_t kMaxPixelStoreBytes = std::uint64_t{1} << 31;
 // One picture's pixel rows in memory, 64-byte aligned. Shared between copies of a picture
 // until one of them is written. A store of 2 MiB or more is mapped on its own, 2 MiB aligned
 // and offered to the system for huge pages: a pass over a large picture otherwise spends much
-// of its time on page faults and address translation.
+// of its time on page faults and address translation. When such a store of a moderate size
+// is freed its mapping is kept for the next store of about the same size, whose pages then
+// need no first-touch faults.
 class PixelStore {
   public:
     // Uninitialised memory of `size` bytes. Throws PictureFileError with the out-of-memory
     // message for a size over kMaxPixelStoreBytes or when the system has no memory to give.
     static std::shared_ptr<PixelStore> allocate(std::uint64_t size);
 
-    // Zero-filled memory, with the same limits. A store mapped on its own comes zero-filled
-    // from the system and is not touched here, so a picture costs only the memory of the
-    // pages that are written: a short file claiming a huge picture stays small.
+    // Zero-filled memory, with the same limits. A store newly mapped comes zero-filled from
+    // the system and is not touched here, so a picture costs only the memory of the pages
+    // that are written: a short file claiming a huge picture stays small.
     static std::shared_ptr<PixelStore> allocateZeroed(std::uint64_t size);
 
     std::uint8_t* data() { return bytes_.get(); }
@@ -48,7 +50,8 @@ class PixelStore {
         : bytes_(std::move(bytes)), size_(size) {}
 
   private:
-    bool mapped() const { return bytes_.get_deleter().mappedBytes > 0; }
+    // `zeroed`, when given, is set when the memory is known to be zero-filled.
+    static std::shared_ptr<PixelStore> make(std::uint64_t size, bool* zeroed);
 
     std::unique_ptr<std::uint8_t[], Release> bytes_;
     std::size_t size_ = 0;

@@ -23,17 +23,22 @@ TEST(CliOptions, DefaultsAreTheWindowsFieldTexts) {
     EXPECT_EQ(options.inputs, Arguments{"in.bmp"});
     EXPECT_EQ(options.output, "out.bmp");
     EXPECT_EQ(options.steps, "");
+    EXPECT_EQ(options.jobs, 0u);  // one per processor
+    EXPECT_FALSE(options.quiet);
     EXPECT_EQ(fieldsOf(options), (Texts{u"255", u"0", u"0", u"0", u"255", u"255", u"50"}));
 }
 
 TEST(CliOptions, EveryOptionInBothFormsAndTheLastRepeatWins) {
     const Options options =
         parseOptions({"--multiply", " 12,$FF,-3", "--overlay=0x10,,１２", "--transparency", "150",
-                      "--steps", "1", "--steps=21", "--output-dir", "out", "a.bmp", "b"});
+                      "--steps", "1", "--steps=21", "--jobs", "256", "--quiet", "--jobs=3",
+                      "--output-dir", "out", "a.bmp", "b"});
     EXPECT_EQ(options.mode, Options::Mode::Batch);
     EXPECT_EQ(options.outputDir, "out");
     EXPECT_EQ(options.inputs, (Arguments{"a.bmp", "b"}));
     EXPECT_EQ(options.steps, "21");
+    EXPECT_EQ(options.jobs, 3u);
+    EXPECT_TRUE(options.quiet);
     // Full-width digits are handed on for the settings read to refuse.
     EXPECT_EQ(fieldsOf(options), (Texts{u" 12", u"$FF", u"-3", u"0x10", u"", u"１２", u"150"}));
 }
@@ -71,6 +76,13 @@ TEST(CliOptions, UsageErrors) {
         {"-s", "1", "a", "b"},
         {"--help=yes"},
         {"a", "--steps", "1", "b"},
+        {"--jobs", "0", "a", "b"},
+        {"--jobs", "257", "a", "b"},
+        {"--jobs", "99999999999", "a", "b"},
+        {"--jobs", "-2", "a", "b"},
+        {"--jobs", " 2", "a", "b"},
+        {"--jobs", "", "a", "b"},
+        {"--quiet=1", "a", "b"},
     };
     for (const Arguments& arguments : cases) {
         EXPECT_THROW(parseOptions(arguments), UsageError) << ::testing::PrintToString(arguments);

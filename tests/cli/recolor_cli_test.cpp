@@ -1,12 +1,10 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "cli_program.h"
 #include "convert/channel_rules.h"
 #include "convert/conversion_pass.h"
 #include "convert/filter_settings.h"
@@ -15,57 +13,20 @@
 #include "picture_files/memory_stream.h"
 #include "scratch_folder_support.h"
 
-extern char** environ;
-
 namespace recolor {
 namespace {
 
+using testing::ProgramRun;
 using testing::readBytes;
 using testing::ScratchFolder;
 using testing::writeBytes;
 
 const std::string kSamplePath = RECOLOR_SAMPLE_PATH;
 
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string textOf(const std::string& path) {
-    const auto bytes = readBytes(path);
-    return {bytes.begin(), bytes.end()};
-}
-
 class RecolorCliTest : public ::testing::Test {
   protected:
-    // Runs the program with stdout and stderr caught in files.
     ProgramRun run(const std::vector<std::string>& arguments) {
-        const std::string outPath = (logs.path() / "out").string();
-        const std::string errPath = (logs.path() / "err").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        std::vector<std::string> all{RECOLOR_CLI_PATH};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& argument : all) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-
-        pid_t child = 0;
-        ProgramRun result;
-        if (posix_spawn(&child, RECOLOR_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            ::waitpid(child, &status, 0);
-            result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        result.out = textOf(outPath);
-        result.err = textOf(errPath);
-        return result;
+        return testing::runCli(arguments, logs.path());
     }
 
     // What the window would save after these conversions of the sample photograph.

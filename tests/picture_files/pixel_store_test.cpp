@@ -43,5 +43,17 @@ TEST(PixelStore, ZeroedStoresAreZeroFromHeapAndFromTheSystem) {
     }
 }
 
+// The pages of a freed store serve the next one of about its size, which then costs no page
+// faults; a store much smaller would waste most of them and gets its own.
+TEST(PixelStore, AFreedStoreIsReusedForOneOfAboutItsSize) {
+    const std::uint64_t size = 3 * kHugePage + 5;
+    const std::uintptr_t freed = addressOf(*PixelStore::allocate(size));
+    const auto similar = PixelStore::allocate(size - 100000);
+    EXPECT_EQ(addressOf(*similar), freed);
+    EXPECT_EQ(similar->size(), size - 100000);
+    const auto smaller = PixelStore::allocate(2 * kHugePage);
+    EXPECT_NE(addressOf(*smaller), freed);
+}
+
 }  // namespace
 }  // namespace recolor

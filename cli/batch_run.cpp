@@ -1,0 +1,80 @@
+#include "cli/batch_run.h"
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+#include "cli/file_arguments.h"
+#include "cli/ordered_pool.h"
+#include "cli/progress_line.h"
+#include "cli/shell_quote.h"
+
+namespace recolor::cli {
+namespace {
+
+// For each output, the earlier input written to the same file, if any: that one must finish
+// first, so that the last input given wins as it does when files are done one by one.
+std::vector<std::size_t> earlierWritersOf(const std::vector<std::string>& outputs) {
+    std::vector<std::size_t> earlier(outputs.size());
+    std::map<std::string, std::size_t> lastWriter;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const auto [found, isNew] = lastWriter.try_emplace(outputs[i], i);
+        earlier[i] = isNew ? i : std::exchange(found->second, i);
+    }
+    return earlier;
+}
+
+unsigned workerCount(const Options& options) {
+    return options.jobs > 0 ? options.jobs : std::min(availableProcessors(), kMaxJobs);
+}
+
+void showSummary(std::ostream& out, std::size_t total,
+                 const std::vector<std::pair<std::string, std::string>>& failures) {
+    out << "変換 " << total - failures.size() << " 件、失敗 " << failures.size() << " 件\n";
+    for (const auto& [input, message] : failures) {
+        out << "  " << shellEscaped(input) << ": " << controlsEscaped(message) << '\n';
+    }
+    out << std::flush;
+}
+
+}  // namespace
+
+int runBatch(const Options& options, const FileConversion& convert, std::ostream& progress,
+             std::ostream& errors, int progressColumns) {
+    const std::vector<std::string>& inputs = options.inputs;
+    std::vector<std::string> outputs;
+    outputs.reserve(inputs.size());
+    for (const std::string& input : inputs) {
+        outputs.push_back(batchOutputFor(options.outputDir, input));
+    }
+
+    std::optional<ProgressLine> line;
+    if (progressColumns > 0 && !options.quiet) line.emplace(progress, progressColumns);
+    std::vector<std::pair<std::string, std::string>> failures;
+
+    PoolTasks tasks{inputs.size(), [&](std::size_t i) { return convert(inputs[i], outputs[i]); },
+                    earlierWritersOf(outputs)};
+    PoolReports reports;
+    reports.finished = [&](std::size_t i, const std::optional<std::string>& failure) {
+        if (!failure) return;
+        if (line) line->clear();
+        failures.emplace_back(inputs[i], *failure);
+        errors << inputs[i] << ": " << *failure << std::endl;
+    };
+    if (line) {
+        reports.progress = [&](const PoolProgress& status) {
+            line->update(status.finished, status.total, outputs[status.latestStarted]);
+        };
+    }
+    runOrdered(tasks, workerCount(options), reports);
+
+    if (line) {
+        line->clear();
+        showSummary(progress, inputs.size(), failures);
+    }
+    return failures.empty() ? 0 : 1;
+}
+
+}  // namespace recolor::cli

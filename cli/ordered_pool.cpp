@@ -1,0 +1,131 @@
+#include "cli/ordered_pool.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace recolor::cli {
+
+unsigned availableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+    }
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+namespace {
+
+// The state the workers and the calling thread share, under one lock.
+class SharedState {
+  public:
+    explicit SharedState(const PoolTasks& tasks)
+        : tasks_(tasks), outcomes_(tasks.count), finished_(tasks.count, false) {}
+
+    // Takes the next task once the one it waits for has finished; nothing when all are taken.
+    std::optional<std::size_t> take() {
+        std::unique_lock lock(mutex_);
+        if (next_ == tasks_.count) return std::nullopt;
+        const std::size_t task = next_++;
+        latestStarted_ = task;
+        const std::size_t before = waitsFor(task);
+        changed_.wait(lock, [&] { return before == task || finished_[before]; });
+        return task;
+    }
+
+    void finish(std::size_t task, std::optional<std::string> failure) {
+        {
+            const std::lock_guard lock(mutex_);
+            outcomes_[task] = std::move(failure);
+            finished_[task] = true;
+            ++finishedCount_;
+        }
+        changed_.notify_all();
+    }
+
+    // Reports what has newly finished in order, and the progress; waits up to `interval` for
+    // something to report. False once every task has been reported.
+    bool reportSome(const PoolReports& reports, std::chrono::milliseconds interval) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, interval, [&] { return reportable(); });
+        while (reportable()) {
+            const std::size_t task = reported_++;
+            const std::optional<std::string> failure = std::move(outcomes_[task]);
+            outcomes_[task].reset();
+            const PoolProgress progress{finishedCount_, tasks_.count, latestStarted_};
+            lock.unlock();
+            if (reports.finished) reports.finished(task, failure);
+            if (reports.progress) reports.progress(progress);
+            lock.lock();
+        }
+        if (reports.progress && reported_ < tasks_.count) {
+            const PoolProgress progress{finishedCount_, tasks_.count, latestStarted_};
+            lock.unlock();
+            reports.progress(progress);
+            lock.lock();
+        }
+        return reported_ < tasks_.count;
+    }
+
+  private:
+    bool reportable() const { return reported_ < tasks_.count && finished_[reported_]; }
+    std::size_t waitsFor(std::size_t task) const {
+        return task < tasks_.waitsFor.size() ? std::min(tasks_.waitsFor[task], task) : task;
+    }
+
+    const PoolTasks& tasks_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::optional<std::string>> outcomes_;
+    std::vector<bool> finished_;
+    std::size_t next_ = 0;
+    std::size_t reported_ = 0;
+    std::size_t finishedCount_ = 0;
+    std::size_t latestStarted_ = 0;
+};
+
+void work(SharedState& state, const PoolTasks& tasks) {
+    while (const auto task = state.take()) {
+        state.finish(*task, tasks.run(*task));
+    }
+}
+
+// Starts up to `count` workers; fewer when the system refuses more threads.
+std::vector<std::jthread> startWorkers(unsigned count, SharedState& state, const PoolTasks& tasks) {
+    std::vector<std::jthread> workers;
+    workers.reserve(count);
+    try {
+        while (workers.size() < count) {
+            workers.emplace_back([&state, &tasks] { work(state, tasks); });
+        }
+    } catch (const std::system_error&) {
+    }
+    return workers;
+}
+
+}  // namespace
+
+void runOrdered(const PoolTasks& tasks, unsigned workers, const PoolReports& reports) {
+    SharedState state(tasks);
+    const auto wanted =
+        static_cast<unsigned>(std::min<std::size_t>(std::max(workers, 1u), tasks.count));
+    std::vector<std::jthread> threads;
+    if (wanted > 1) threads = startWorkers(wanted, state, tasks);
+    if (threads.empty()) {
+        // Every task done here reports at once: the order is the same, with no thread to wait on.
+        while (const auto task = state.take()) {
+            state.finish(*task, tasks.run(*task));
+            state.reportSome(reports, std::chrono::milliseconds(0));
+        }
+        return;
+    }
+    while (state.reportSome(reports, reports.progressInterval)) {
+    }
+}
+
+}  // namespace recolor::cli

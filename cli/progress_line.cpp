@@ -1,0 +1,138 @@
+#include "cli/progress_line.h"
+
+#include <locale.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <wchar.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+
+#include "cli/shell_quote.h"
+#include "convert/utf8.h"
+
+namespace recolor::cli {
+
+int terminalColumns(int fd) {
+    if (::isatty(fd) != 1) return 0;
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+namespace {
+
+// wcwidth answers for the calling thread's locale; the program runs in the "C" one, which knows
+// no wide characters, so the widths come from the built-in UTF-8 locale instead.
+class Utf8Widths {
+  public:
+    Utf8Widths() : locale_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)) {}
+    ~Utf8Widths() {
+        if (locale_ != nullptr) ::freelocale(locale_);
+    }
+    Utf8Widths(const Utf8Widths&) = delete;
+    Utf8Widths& operator=(const Utf8Widths&) = delete;
+
+    std::size_t of(char32_t code) const {
+        if (locale_ == nullptr || code < 0x80) return 1;
+        const locale_t previous = ::uselocale(locale_);
+        const int width = ::wcwidth(static_cast<wchar_t>(code));
+        ::uselocale(previous);
+        return width < 0 ? 1 : static_cast<std::size_t>(width);
+    }
+
+  private:
+    locale_t locale_;
+};
+
+std::size_t widthOf(char32_t code) {
+    static const Utf8Widths widths;
+    return widths.of(code);
+}
+
+// The end of `text` that fits in `columns`, cut on a character boundary.
+std::string_view lastColumns(std::string_view text, std::size_t columns) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size();) {
+        starts.push_back(i);
+        const auto character = decodeUtf8(text, i);
+        i += character ? character->length : 1;
+    }
+    std::size_t width = 0;
+    std::size_t from = text.size();
+    for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
+        width += displayWidth(text.substr(*start, from - *start));
+        if (width > columns) break;
+        from = *start;
+    }
+    return text.substr(from);
+}
+
+std::string minutesAndSeconds(double seconds) {
+    const long whole = std::lround(std::clamp(seconds, 0.0, 359999.0));
+    const long rest = whole % 60;
+    return std::to_string(whole / 60) + (rest < 10 ? ":0" : ":") + std::to_string(rest);
+}
+
+std::string bar(std::size_t done, std::size_t total) {
+    constexpr std::size_t kCells = 20;
+    const std::size_t filled = total == 0 ? kCells : done * kCells / total;
+    std::string cells(kCells + 2, '-');
+    cells.front() = '[';
+    cells.back() = ']';
+    cells.replace(1, filled, filled, '#');
+    return cells;
+}
+
+}  // namespace
+
+std::size_t displayWidth(std::string_view text) {
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto character = decodeUtf8(text, i);
+        width += character ? widthOf(character->code) : 1;
+        i += character ? character->length : 1;
+    }
+    return width;
+}
+
+std::string progressText(const BatchCounts& counts, std::string_view shownName, int columns) {
+    const double rate = counts.seconds > 0 ? static_cast<double>(counts.done) / counts.seconds : 0;
+    const std::string left =
+        counts.done == 0
+            ? "-:--"
+            : minutesAndSeconds(static_cast<double>(counts.total - counts.done) / rate);
+    std::string text = std::to_string(counts.done);
+    text.append("/").append(std::to_string(counts.total)).append(" ");
+    text.append(bar(counts.done, counts.total)).append(" ");
+    text.append(std::to_string(std::lround(rate))).append(" 件/秒 残り ").append(left).append(" ");
+    // The last column stays free: writing into it makes some terminals wrap the line.
+    const std::size_t room = columns > 1 ? static_cast<std::size_t>(columns - 1) : 0;
+    const std::size_t used = displayWidth(text);
+    if (used >= room) return std::string(lastColumns(text, room));
+    if (displayWidth(shownName) <= room - used) return text + std::string(shownName);
+    return text + "…" + std::string(lastColumns(shownName, room - used - 1));
+}
+
+ProgressLine::ProgressLine(std::ostream& terminal, int columns,
+                           std::chrono::milliseconds redrawInterval)
+    : terminal_(terminal), columns_(columns), redrawInterval_(redrawInterval) {}
+
+void ProgressLine::update(std::size_t done, std::size_t total, std::string_view name) {
+    const Clock::time_point now = Clock::now();
+    if (shown_ && done < total && now - lastDrawn_ < redrawInterval_) return;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    terminal_ << '\r' << progressText({done, total, seconds}, shellEscaped(name), columns_)
+              << "\x1b[K" << std::flush;
+    lastDrawn_ = now;
+    shown_ = true;
+}
+
+void ProgressLine::clear() {
+    if (!shown_) return;
+    terminal_ << "\r\x1b[K" << std::flush;
+    shown_ = false;
+}
+
+}  // namespace recolor::cli

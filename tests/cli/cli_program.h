@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace recolor::testing {
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built recolor-cli with stdout and stderr caught in files in `logs`.
+ProgramRun runCli(const std::vector<std::string>& arguments, const std::filesystem::path& logs);
+
+// Runs it with stdout on a pseudo-terminal `columns` wide; `out` is what the terminal got.
+ProgramRun runCliOnTerminal(const std::vector<std::string>& arguments,
+                            const std::filesystem::path& logs, int columns);
+
+}  // namespace recolor::testing
