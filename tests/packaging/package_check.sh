@@ -2,10 +2,11 @@
 # Builds the Debian package from a finished build and checks it as Debian and the software
 # centres would: lintian must report no error and no warning, the installed tree must pass
 # AppStream's validation (metainfo and desktop entry together), and the manual pages must
-# render without a complaint from man.
-#   package_check.sh BUILD_DIR
+# render without a complaint from man; the copyright file carries the licence text of LICENSE.
+#   package_check.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
+source_dir=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -29,3 +30,23 @@ for page in "$scratch"/root/usr/share/man/man1/*.1.gz; do
     fi
     echo "$(basename "$page") renders cleanly"
 done
+
+echo "== copyright against LICENSE"
+if [[ -f $source_dir/LICENSE ]]; then
+    # Word for word, ignoring line breaks and the copyright format's " ." for blank lines.
+    words() { sed -e 's/^ \.$//' "$1" | tr -s '[:space:]' ' '; }
+    licence=$(sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE" > "$scratch/terms" &&
+        words "$scratch/terms")
+    if [[ -z $licence || $(words "$scratch/root/usr/share/doc/recolor/copyright") != *"$licence"* ]]; then
+        echo "FAIL: the copyright file's Expat text differs from LICENSE" >&2
+        exit 1
+    fi
+    holder=$(grep -m1 '^Copyright' "$source_dir/LICENSE" | sed -E 's/^Copyright *(\([cC]\)|©)? *//')
+    if ! grep -qxF "Copyright: $holder" "$scratch/root/usr/share/doc/recolor/copyright"; then
+        echo "FAIL: the copyright file does not name LICENSE's holder: $holder" >&2
+        exit 1
+    fi
+    echo "the copyright file carries LICENSE's holder and terms"
+else
+    echo "no LICENSE in the source tree"
+fi
