@@ -11,6 +11,7 @@ using namespace recolor;
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     createComponents();
+    setAccessibleNames();
     connectHandlers();
     Button2->setFocus();  // taken up when the window first becomes active
     runGuarded([this] { FormCreate(this); });

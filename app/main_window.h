@@ -78,6 +78,7 @@ class TForm1 : public QWidget {
 
   private:
     void createComponents();
+    void setAccessibleNames();
     void connectHandlers();
     void setCaption(const QString& caption);
     void runConversionPass(const recolor::ChannelTables& tables);

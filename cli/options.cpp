@@ -85,6 +85,13 @@ class ArgumentReader {
     std::optional<std::string> inlineValue_;
 };
 
+// --help and --version, and their short forms.
+std::optional<Options::Mode> informationMode(const std::string& option) {
+    if (option == "-h" || option == "--help") return Options::Mode::Help;
+    if (option == "-V" || option == "--version") return Options::Mode::Version;
+    return std::nullopt;
+}
+
 void placeFiles(Options& options, std::vector<std::string> files) {
     if (!options.outputDir.empty()) {
         if (files.empty()) throw UsageError("--output-dir needs at least one INPUT");
@@ -111,9 +118,9 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             optionsEnded = true;
             break;
         }
-        if (option == "--help" || option == "--version") {
+        if (const auto mode = informationMode(option)) {
             reader.refuseValue(option);
-            options.mode = option == "--help" ? Options::Mode::Help : Options::Mode::Version;
+            options.mode = *mode;
             return options;
         }
         if (option == "--multiply") {
@@ -197,7 +204,7 @@ std::string usageText() {
            "                   [--steps S] INPUT OUTPUT\n"
            "       recolor-cli [--multiply R,G,B] [--overlay R,G,B] [--transparency T]\n"
            "                   [--steps S] [--jobs N] [--quiet] --output-dir DIR INPUT...\n"
-           "       recolor-cli --help | --version\n";
+           "       recolor-cli -h | --help | -V | --version\n";
 }
 
 std::string helpText() {
@@ -215,8 +222,8 @@ std::string helpText() {
            "                      this program may run on); the results and messages are\n"
            "                      the same as with one\n"
            "  --quiet             no progress line on a terminal\n"
-           "  --help              show this text\n"
-           "  --version           show the version\n"
+           "  -h, --help          show this text\n"
+           "  -V, --version       show the version\n"
            "\n"
            "Numbers are read as the window's fields read them: decimal or hexadecimal\n"
            "($FF, 0xFF), leading spaces allowed. Options come before the files; -- ends\n"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Draws the application icon with ImageMagick: a picture card with a red and a cyan disc that
-# overlap in their product, the two conversions at a glance. Writes app/icons/recolor-N.png.
+# overlap in their product, the two conversions at a glance. Writes app/icons/recolor-N.png;
+# app/icons/recolor.svg draws the same shapes for the scalable icon.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -21,7 +22,7 @@ convert "$work/discs.png" "$work/mask.png" -alpha off -compose CopyOpacity -comp
 convert "$work/card.png" "$work/inner.png" -compose Over -composite \
     -depth 8 -strip -define png:color-type=6 "$out/recolor-256.png"
 
-for size in 48 32 24 16; do
+for size in 128 48 32 24 16; do
     convert "$out/recolor-256.png" -filter Lanczos -resize "${size}x${size}" \
         -depth 8 -strip -define png:color-type=6 "$out/recolor-$size.png"
 done

@@ -16,6 +16,7 @@ packages=(
     fonts-noto-cjk fonts-dejavu-core
     xvfb xauth xdotool x11-utils desktop-file-utils
     clang libclang-rt-14-dev
+    scdoc dpkg-dev lintian appstream man-db bash-completion
 )
 
 missing=()

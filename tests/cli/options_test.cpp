@@ -56,7 +56,9 @@ TEST(CliOptions, DoubleDashEndsTheOptions) {
 
 TEST(CliOptions, HelpAndVersionNeedNothingElse) {
     EXPECT_EQ(parseOptions({"--help"}).mode, Options::Mode::Help);
+    EXPECT_EQ(parseOptions({"-h"}).mode, Options::Mode::Help);
     EXPECT_EQ(parseOptions({"--steps", "1", "--version", "whatever"}).mode, Options::Mode::Version);
+    EXPECT_EQ(parseOptions({"--steps", "1", "-V", "whatever"}).mode, Options::Mode::Version);
 }
 
 TEST(CliOptions, UsageErrors) {
@@ -75,6 +77,9 @@ TEST(CliOptions, UsageErrors) {
         {"--colour", "1", "a", "b"},
         {"-s", "1", "a", "b"},
         {"--help=yes"},
+        {"-V=1"},
+        {"-hV"},
+        {"-v"},
         {"a", "--steps", "1", "b"},
         {"--jobs", "0", "a", "b"},
         {"--jobs", "257", "a", "b"},

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs the bash completion of recolor-cli on command lines as a user would type them and
+# compares what it offers.
+#   completion_test.sh COMPLETION_FILE
+set -uo pipefail
+completion=$1
+source /usr/share/bash-completion/bash_completion
+source "$completion"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+mkdir pictures out
+touch photo.bmp pictures/a.png -- -dash.bmp
+
+failures=0
+# expect "LINE" "OFFERED": completes at the end of LINE, OFFERED sorted and space-separated.
+expect() {
+    local line=$1 want=$2
+    COMP_LINE=$line
+    COMP_POINT=${#line}
+    # bash splits "=" into a word of its own; so does this.
+    read -r -a COMP_WORDS <<<"${line//=/ = }"
+    [[ $line == *' ' ]] && COMP_WORDS+=('')
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _recolor_cli recolor-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    local got
+    got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | xargs)
+    if [[ $got != "$want" ]]; then
+        echo "FAIL: '$line' offers '$got', expected '$want'" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+expect 'recolor-cli --' '-- --format --help --jobs --lossless --multiply --output-dir --overlay --quality --quiet --steps --transparency --version'
+expect 'recolor-cli --q' '--quality --quiet'
+expect 'recolor-cli --format ' 'bmp jpeg png webp'
+expect 'recolor-cli --format=w' 'webp'
+expect 'recolor-cli --steps 1' '1 12'
+expect 'recolor-cli --output-dir ' 'out pictures'
+expect 'recolor-cli --transparency ' ''
+expect 'recolor-cli --steps 12 ' '-dash.bmp out photo.bmp pictures'
+expect 'recolor-cli --steps=12 --q' '--quality --quiet'
+expect 'recolor-cli pictures/' 'pictures/a.png'
+# After "--" a dash begins a file name.
+expect 'recolor-cli -- -' '-dash.bmp'
+expect 'recolor-cli -- --' ''
+
+((failures == 0)) && echo "completion offers what each place takes"
+exit $((failures > 0))
