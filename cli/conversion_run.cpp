@@ -8,7 +8,8 @@
 #include "convert/conversion_pass.h"
 #include "convert/filter_settings.h"
 #include "convert/str_to_int.h"
-#include "picture_files/bitmap_file.h"
+#include "cli/output_format.h"
+#include "formats/any_picture.h"
 #include "picture_files/errors.h"
 
 namespace recolor::cli {
@@ -17,18 +18,22 @@ namespace {
 
 class Converter {
   public:
-    Converter(const FilterSettings& settings, const std::string& steps) : steps_(steps) {
-        if (steps.find('1') != std::string::npos) multiply_ = multiplyTables(settings);
-        if (steps.find('2') != std::string::npos) additive_ = additiveTables(settings);
+    Converter(const FilterSettings& settings, const Options& options)
+        : options_(options), steps_(options.steps) {
+        if (steps_.find('1') != std::string::npos) multiply_ = multiplyTables(settings);
+        if (steps_.find('2') != std::string::npos) additive_ = additiveTables(settings);
     }
 
     void convertFile(const std::string& input, const std::string& output) const {
-        Picture picture = loadPictureFile(input);
-        for (const char step : steps_) convertPicture(picture, step == '1' ? multiply_ : additive_);
-        savePictureFile(picture, output);
+        PictureFile file = loadAnyPictureFile(input);
+        for (const char step : steps_) {
+            convertPicture(file.picture, step == '1' ? multiply_ : additive_);
+        }
+        savePictureFileAs(file, encodeSettingsFor(options_, file, output), output);
     }
 
   private:
+    const Options& options_;
     std::string steps_;
     ChannelTables multiply_;
     ChannelTables additive_;
@@ -65,7 +70,7 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
         errors << currentFailure() << '\n';
         return 1;
     }
-    const Converter converter(settings, options.steps);
+    const Converter converter(settings, options);
 
     if (options.mode == Options::Mode::Single) {
         try {
@@ -79,7 +84,8 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
 
     int status = 0;
     for (const std::string& input : options.inputs) {
-        const std::string output = inFolder(options.outputDir, fileNameOf(input));
+        const std::string output =
+            inFolder(options.outputDir, outputFileName(options, fileNameOf(input)));
         try {
             converter.convertFile(input, output);
             if (showProgress) progress << input << " -> " << output << std::endl;

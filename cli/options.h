@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "convert/filter_settings.h"
+#include "formats/picture_format.h"
 
 namespace recolor::cli {
 
@@ -31,6 +33,10 @@ struct Options {
     std::vector<std::string> inputs;
     std::string output;     // Single
     std::string outputDir;  // Batch
+    // How files are written; see output_format.h.
+    std::optional<PictureFormat> format;
+    std::optional<int> quality;
+    bool lossless = false;
 };
 
 // Reads the arguments after the program name. Throws UsageError.
