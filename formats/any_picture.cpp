@@ -24,7 +24,8 @@ class ReplayedSource final : public ByteSource {
     }
     std::size_t read(std::span<std::uint8_t> target) override {
         const std::size_t fromHead = std::min(target.size(), head_.size() - position_);
-        std::memcpy(target.data(), head_.data() + position_, fromHead);
+        std::copy_n(head_.begin() + static_cast<std::ptrdiff_t>(position_), fromHead,
+                    target.begin());
         position_ += fromHead;
         if (fromHead == target.size()) return fromHead;
         return fromHead + rest_.read(target.subspan(fromHead));

@@ -17,6 +17,7 @@ namespace {
 
 // Larger ancillary chunks (an ICC profile, EXIF, text) are refused rather than allocated.
 constexpr png_alloc_size_t kLargestChunk = 16 * 1024 * 1024;
+constexpr int kCompressionLevel = 2;
 
 struct PngState {
     std::span<const std::uint8_t> input;
@@ -187,7 +188,9 @@ bool writeAll(png_structp png, png_infop info, const EncoderRows& rows,
         png_set_eXIf_1(png, info, static_cast<png_uint_32>(metadata.exif.size()),
                        const_cast<png_bytep>(metadata.exif.data()));
     }
-    png_set_compression_level(png, 6);
+    // zlib's level 2 with libpng's adaptive row filters: on a 6000 x 4000 photograph about
+    // 7 times as fast as the default level 6 for a file about 18 % larger (see the README).
+    png_set_compression_level(png, kCompressionLevel);
     png_write_info(png, info);
     png_set_bgr(png);
     if (rows.bytesPerPixel == 4 && !rows.alpha) png_set_filler(png, 0, PNG_FILLER_AFTER);

@@ -132,3 +132,31 @@ INSTANTIATE_TEST_SUITE_P(AllPairs, FormatTable,
 
 }  // namespace
 }  // namespace recolor
+
+namespace recolor {
+namespace {
+
+// BMP pictures of every depth are written in the other formats by their colours; a 32-bit
+// BMP's fourth byte is not opacity, so nothing comes out transparent.
+TEST(FormatTableFromBmp, EveryDepthIsWrittenByItsColoursAndOpaque) {
+    const std::vector<TableEntry> grey = {{0, 0, 0, 0}, {90, 90, 90, 0}, {255, 255, 255, 0}};
+    for (const int bits : {1, 4, 8, 16, 24, 32}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        PictureFile file;
+        file.picture = Picture::create(7, 5, PixelFormat{bits, {}}, RowOrder::BottomUp,
+                                       bits <= 8 ? grey : std::vector<TableEntry>{});
+        for (std::int32_t y = 0; y < 5; ++y) {
+            for (std::int32_t x = 0; x < 7; ++x) {
+                file.picture.setPixel(x, y, packColour({std::uint8_t(40 * x), 90, std::uint8_t(50 * y)}));
+            }
+        }
+        for (const PictureFormat format : {PictureFormat::Png, PictureFormat::Webp}) {
+            const PictureFile again = writtenAndRead(file, {format, 90, true});
+            EXPECT_EQ(colourBytesOf(again.picture), colourBytesOf(file.picture));
+            EXPECT_EQ(again.picture.bitsPerPixel(), 24);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace recolor
