@@ -93,6 +93,7 @@ PictureFile decodeWebp(std::span<const std::uint8_t> file) {
     const std::span<std::uint8_t> store = result.picture.writablePixelBytes();
     // Decoding into our bottom-up store: the library writes the last row first.
     config.options.flip = 1;
+    config.options.use_threads = 1;
     config.output.colorspace = result.hasAlpha ? MODE_BGRA : MODE_BGR;
     config.output.is_external_memory = 1;
     config.output.u.RGBA.rgba = store.data();
@@ -113,6 +114,8 @@ std::vector<std::uint8_t> encodeWebp(const EncoderRows& rows, const PictureMetad
     config.lossless = lossless ? 1 : 0;
     // The colours under fully transparent pixels are kept: invisible, but the user's.
     config.exact = 1;
+    // A second thread for the analysis: the same file, sooner.
+    config.thread_level = 1;
     if (!WebPValidateConfig(&config)) throw PictureFileError(kWriteErrorMessage);
 
     WebPPicture picture;

@@ -13,6 +13,7 @@
 
 #include "cli/options.h"
 #include "formats/any_picture.h"
+#include "picture_files/bitmap_file.h"
 #include "picture_files/errors.h"
 #include "scratch_folder_support.h"
 
@@ -161,6 +162,20 @@ TEST_F(FormatsCli, UnknownBytesAndHugeClaimsEndWithTheirMessageAndWriteNothing) 
         EXPECT_LT(huge.peakKiB, small.peakKiB + 4096) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(FormatsCli, APictureTheFormatCannotHoldLeavesTheEarlierFileAsItWas) {
+    // WebP holds at most 16383 pixels a side.
+    const std::string wide = folder.file("wide.bmp");
+    savePictureFile(Picture::create(16384, 1, PixelFormat{24, {}}), wide);
+    const std::string output = folder.file("out.webp");
+    testing::writeBytes(output, {'o', 'l', 'd'});
+
+    const MeasuredRun run = runCli({wide, output}, logs);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, withFinalStop(kWriteErrorMessage) + "\n");
+    EXPECT_EQ(readBytes(output), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"out.webp", "wide.bmp"}));
 }
 
 TEST(FormatOptions, QualityFormatAndLosslessAreCheckedAsTheyAreRead) {
