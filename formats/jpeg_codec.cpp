@@ -97,20 +97,46 @@ bool readHeader(JpegReader& reader, std::span<const std::uint8_t> file) {
     jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
-    // CMYK files would need their own colour conversion; libjpeg has none to RGB.
-    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) return false;
-    info.out_color_space = JCS_EXT_BGR;
+    // libjpeg has no conversion from CMYK to RGB; such files are read as CMYK and converted
+    // row by row below.
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     return true;
 }
 
-bool readRows(JpegReader& reader, JSAMPARRAY rows, JDIMENSION height) {
+bool isCmyk(const jpeg_decompress_struct& info) { return info.out_color_space == JCS_CMYK; }
+
+// A CMYK row as BGR, without a colour profile: each colour channel times the black one.
+// Adobe's files, the usual CMYK JPEG files, store every channel inverted.
+void cmykToBgr(const JSAMPLE* cmyk, std::uint8_t* bgr, JDIMENSION width, bool inverted) {
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+        const auto ink = [&](int channel) {
+            return inverted ? 255 - cmyk[channel] : int{cmyk[channel]};
+        };
+        const int paper = 255 - ink(3);
+        const auto channel = [&](int colour) {
+            return static_cast<std::uint8_t>(((255 - ink(colour)) * paper + 127) / 255);
+        };
+        bgr[0] = channel(2);
+        bgr[1] = channel(1);
+        bgr[2] = channel(0);
+    }
+}
+
+// `cmykRow` holds one row of four-channel samples for a CMYK file.
+bool readRows(JpegReader& reader, JSAMPARRAY rows, JDIMENSION height, JSAMPLE* cmykRow) {
     jpeg_decompress_struct& info = reader.info();
     if (setjmp(reader.errors().jump)) return false;
     jpeg_start_decompress(&info);
-    if (info.output_components != 3 || info.output_height != height) return false;
+    if (info.output_components != (isCmyk(info) ? 4 : 3) || info.output_height != height) {
+        return false;
+    }
     while (info.output_scanline < height) {
-        if (jpeg_read_scanlines(&info, rows + info.output_scanline,
-                                height - info.output_scanline) == 0) {
+        const JDIMENSION y = info.output_scanline;
+        if (isCmyk(info)) {
+            if (jpeg_read_scanlines(&info, &cmykRow, 1) == 0) return false;
+            cmykToBgr(cmykRow, rows[y], info.output_width, info.saw_Adobe_marker != 0);
+        } else if (jpeg_read_scanlines(&info, rows + y, height - y) == 0) {
             return false;
         }
     }
@@ -218,7 +244,10 @@ PictureFile decodeJpeg(std::span<const std::uint8_t> file) {
     const RowsFromTop target = writableRowsFromTop(result.picture);
     std::vector<JSAMPROW> rows(info.image_height);
     for (JDIMENSION y = 0; y < info.image_height; ++y) rows[y] = target.row(y);
-    if (!readRows(reader, rows.data(), info.image_height)) throwReadFailure(reader.errors());
+    std::vector<JSAMPLE> cmykRow(isCmyk(info) ? 4 * std::size_t{info.image_width} : 0);
+    if (!readRows(reader, rows.data(), info.image_height, cmykRow.data())) {
+        throwReadFailure(reader.errors());
+    }
     return result;
 }
 

@@ -33,6 +33,7 @@ trap 'rm -rf "$work"' EXIT
 
 "$magick" "$work/base.png" -quality 92 "$out/jpeg_baseline.jpg"
 "$magick" "$work/base.png" -quality 92 -interlace JPEG "$out/jpeg_progressive.jpg"
+"$magick" "$work/base.png" -colorspace CMYK -quality 92 "$out/jpeg_cmyk.jpg"
 
 # A small RGB display profile: the 128-byte header with a D50 illuminant, a white point and a
 # copyright text, which keeps it from compressing into fewer bytes than libpng reads at once.

@@ -22,8 +22,8 @@ using testing::fixtureBytes;
 const char* const kFixtures[] = {
     "png_rgb.png",         "png_rgba.png",         "png_grey.png",       "png_grey_alpha.png",
     "png_palette.png",     "png_palette_trns.png", "png_rgb16.png",      "jpeg_baseline.jpg",
-    "jpeg_progressive.jpg", "jpeg_icc_exif.jpg",   "webp_lossy.webp",    "webp_lossless.webp",
-    "webp_alpha.webp",
+    "jpeg_progressive.jpg", "jpeg_icc_exif.jpg",   "jpeg_cmyk.jpg",      "webp_lossy.webp",
+    "webp_lossless.webp",   "webp_alpha.webp",
 };
 
 std::string messageOfReading(const std::vector<std::uint8_t>& bytes) {

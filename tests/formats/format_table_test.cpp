@@ -40,6 +40,7 @@ constexpr InputCase kInputs[] = {
     {"png_palette.png", false},      {"png_palette_trns.png", true},
     {"png_rgb16.png", false},        {"jpeg_baseline.jpg", false},
     {"jpeg_progressive.jpg", false}, {"jpeg_icc_exif.jpg", false},
+    {"jpeg_cmyk.jpg", false},
     {"webp_lossy.webp", false},      {"webp_lossless.webp", false},
     {"webp_alpha.webp", true},
 };
