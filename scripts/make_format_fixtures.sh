@@ -6,6 +6,8 @@
 set -euo pipefail
 
 magick=${MAGICK_CONVERT:-/usr/bin/convert}
+# Without the time of writing, so that making the files again changes nothing.
+stamp_free="-define png:exclude-chunk=date,time"
 out=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/data/formats
 mkdir -p "$out"
 work=$(mktemp -d)
@@ -19,17 +21,18 @@ trap 'rm -rf "$work"' EXIT
 # Opacity that is either none or full, for a palette with one transparent entry.
 "$magick" "$work/base.png" -alpha set -channel A -fx 'i<8?0:1' +channel "$work/cutout.png"
 
-"$magick" "$work/base.png" -define png:color-type=2 "PNG24:$out/png_rgb.png"
-"$magick" "$work/alpha.png" -define png:color-type=6 "PNG32:$out/png_rgba.png"
+"$magick" "$work/base.png" -define png:color-type=2 $stamp_free "PNG24:$out/png_rgb.png"
+"$magick" "$work/alpha.png" -define png:color-type=6 $stamp_free "PNG32:$out/png_rgba.png"
 "$magick" "$work/base.png" -colorspace Gray -depth 8 -define png:color-type=0 \
-    "$out/png_grey.png"
+    $stamp_free "$out/png_grey.png"
 "$magick" "$work/alpha.png" -colorspace Gray -depth 8 -define png:color-type=4 \
-    "$out/png_grey_alpha.png"
-"$magick" "$work/base.png" +dither -colors 64 -define png:color-type=3 "$out/png_palette.png"
-"$magick" "$work/cutout.png" +dither -colors 64 "PNG8:$out/png_palette_trns.png"
+    $stamp_free "$out/png_grey_alpha.png"
+"$magick" "$work/base.png" +dither -colors 64 -define png:color-type=3 $stamp_free \
+    "$out/png_palette.png"
+"$magick" "$work/cutout.png" +dither -colors 64 $stamp_free "PNG8:$out/png_palette_trns.png"
 # 16 bits a channel, with values whose nearest 8-bit value differs from their high byte:
 # 0x00FF, 0x01FF and 0x10FF become 1, 2 and 17 (dropping the low byte would give 0, 1, 16).
-"$magick" -size 4x2 'xc:#00FF01FF10FF' -depth 16 "PNG48:$out/png_rgb16.png"
+"$magick" -size 4x2 'xc:#00FF01FF10FF' -depth 16 $stamp_free "PNG48:$out/png_rgb16.png"
 
 "$magick" "$work/base.png" -quality 92 "$out/jpeg_baseline.jpg"
 "$magick" "$work/base.png" -quality 92 -interlace JPEG "$out/jpeg_progressive.jpg"
