@@ -47,7 +47,7 @@ int runBatch(const Options& options, const FileConversion& convert, std::ostream
     std::vector<std::string> outputs;
     outputs.reserve(inputs.size());
     for (const std::string& input : inputs) {
-        outputs.push_back(batchOutputFor(options.outputDir, input));
+        outputs.push_back(batchOutputFor(options, input));
     }
 
     std::optional<ProgressLine> line;

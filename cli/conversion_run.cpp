@@ -7,6 +7,7 @@
 
 #include "cli/batch_run.h"
 #include "cli/file_arguments.h"
+#include "cli/output_format.h"
 #include "convert/channel_rules.h"
 #include "convert/conversion_pass.h"
 #include "convert/filter_settings.h"
@@ -19,18 +20,22 @@ namespace {
 
 class Converter {
   public:
-    Converter(const FilterSettings& settings, const std::string& steps) : steps_(steps) {
-        if (steps.find('1') != std::string::npos) multiply_ = multiplyTables(settings);
-        if (steps.find('2') != std::string::npos) additive_ = additiveTables(settings);
+    Converter(const FilterSettings& settings, const Options& options)
+        : options_(options), steps_(options.steps) {
+        if (steps_.find('1') != std::string::npos) multiply_ = multiplyTables(settings);
+        if (steps_.find('2') != std::string::npos) additive_ = additiveTables(settings);
     }
 
     void convertFile(const std::string& input, const std::string& output) const {
-        Picture picture = loadArgument(input);
-        for (const char step : steps_) convertPicture(picture, step == '1' ? multiply_ : additive_);
-        saveArgument(picture, output);
+        PictureFile file = loadArgument(input);
+        for (const char step : steps_) {
+            convertPicture(file.picture, step == '1' ? multiply_ : additive_);
+        }
+        saveArgument(file, encodeSettingsFor(options_, file, output), output);
     }
 
   private:
+    const Options& options_;
     std::string steps_;
     ChannelTables multiply_;
     ChannelTables additive_;
@@ -58,7 +63,7 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
         errors << currentFailure() << '\n';
         return 1;
     }
-    const Converter converter(settings, options.steps);
+    const Converter converter(settings, options);
 
     if (options.mode == Options::Mode::Single) {
         try {

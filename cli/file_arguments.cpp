@@ -8,27 +8,27 @@
 #include <utility>
 #include <vector>
 
-#include "picture_files/bitmap_file.h"
-#include "picture_files/bmp_reader.h"
-#include "picture_files/bmp_writer.h"
+#include "cli/output_format.h"
+#include "formats/any_picture.h"
 #include "picture_files/file_io.h"
 
 namespace recolor::cli {
 
-Picture loadArgument(const std::string& input) {
-    if (input != kStandardStream) return loadPictureFile(input);
+PictureFile loadArgument(const std::string& input) {
+    if (input != kStandardStream) return loadAnyPictureFile(input);
     FileByteSource source = FileByteSource::standardInput(input);
-    return readBmp(source);
+    return readAnyPicture(source);
 }
 
-void saveArgument(const Picture& picture, const std::string& output) {
+void saveArgument(const PictureFile& file, const EncodeSettings& settings,
+                  const std::string& output) {
     if (output != kStandardStream) {
-        savePictureFile(picture, output);
+        savePictureFileAs(file, settings, output);
         return;
     }
     // There is nothing to replace: the bytes go straight through.
     DescriptorByteSink sink(STDOUT_FILENO);
-    writeBmp(picture, sink);
+    writeAsFormat(file, settings, sink);
 }
 
 namespace {
@@ -59,7 +59,7 @@ void checkBatch(const Options& options) {
     std::map<std::string, std::string> inputByOutput;
     std::map<FileIdentity, std::string> inputByOutputFile;
     for (const std::string& input : options.inputs) {
-        const std::string output = batchOutputFor(options.outputDir, input);
+        const std::string output = batchOutputFor(options, input);
         if (const auto [earlier, added] = inputByOutput.emplace(output, input); !added) {
             throw UsageError(earlier->second + " and " + input + " would both be written to " +
                              output);
@@ -78,9 +78,10 @@ void checkBatch(const Options& options) {
 
 }  // namespace
 
-std::string batchOutputFor(const std::string& outputDir, const std::string& input) {
-    const std::string name = fileNameOf(input);
-    return outputDir.ends_with('/') ? outputDir + name : outputDir + "/" + name;
+std::string batchOutputFor(const Options& options, const std::string& input) {
+    const std::string name = outputFileName(options, fileNameOf(input));
+    return options.outputDir.ends_with('/') ? options.outputDir + name
+                                            : options.outputDir + "/" + name;
 }
 
 void checkOutputs(const Options& options) {

@@ -3,19 +3,22 @@
 #include <string>
 
 #include "cli/options.h"
-#include "picture_files/picture.h"
+#include "formats/picture_file.h"
 
 namespace recolor::cli {
 
 // "-" as INPUT is standard input and "-" as OUTPUT standard output; "./-" is a file named "-".
 inline constexpr const char* kStandardStream = "-";
 
-// Loads or saves the file an argument names, as the window's load and save do.
-Picture loadArgument(const std::string& input);
-void saveArgument(const Picture& picture, const std::string& output);
+// Loads or saves the file an argument names, in any format recolor-cli knows, with the
+// window's safe save.
+PictureFile loadArgument(const std::string& input);
+void saveArgument(const PictureFile& file, const EncodeSettings& settings,
+                  const std::string& output);
 
-// The file a batch writes for `input`.
-std::string batchOutputFor(const std::string& outputDir, const std::string& input);
+// The file a batch writes for `input`: its name in --output-dir, with --format's extension
+// where one is asked for.
+std::string batchOutputFor(const Options& options, const std::string& input);
 
 // Makes sure, before anything is written, that no output goes where it should not: two inputs
 // of a batch that would write the same output, a batch output that is one of the inputs (the

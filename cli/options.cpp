@@ -42,6 +42,21 @@ unsigned checkedJobs(const std::string& value) {
     return jobs;
 }
 
+PictureFormat checkedFormat(const std::string& name) {
+    const auto format = formatNamed(name);
+    if (!format) throw UsageError("--format takes bmp, png, jpeg or webp: " + name);
+    return *format;
+}
+
+int checkedQuality(const std::string& text) {
+    // Nine digits cannot overflow an int.
+    const bool digitsOnly = !text.empty() && text.size() <= 9 &&
+                            text.find_first_not_of("0123456789") == std::string::npos;
+    const int quality = digitsOnly ? std::stoi(text) : 0;
+    if (quality < 1 || quality > 100) throw UsageError("--quality takes 1 to 100: " + text);
+    return quality;
+}
+
 bool looksLikeOption(const std::string& argument) {
     return argument.size() > 1 && argument[0] == '-';
 }
@@ -139,6 +154,13 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--quiet") {
             reader.refuseValue(option);
             options.quiet = true;
+        } else if (option == "--format") {
+            options.format = checkedFormat(reader.takeValue(option));
+        } else if (option == "--quality") {
+            options.quality = checkedQuality(reader.takeValue(option));
+        } else if (option == "--lossless") {
+            reader.refuseValue(option);
+            options.lossless = true;
         } else {
             throw UsageError("unknown option " + option);
         }
@@ -201,14 +223,17 @@ SettingsFieldTexts fieldTexts(const Options& options) {
 
 std::string usageText() {
     return "usage: recolor-cli [--multiply R,G,B] [--overlay R,G,B] [--transparency T]\n"
-           "                   [--steps S] INPUT OUTPUT\n"
+           "                   [--steps S] [--format F] [--quality Q] [--lossless]\n"
+           "                   INPUT OUTPUT\n"
            "       recolor-cli [--multiply R,G,B] [--overlay R,G,B] [--transparency T]\n"
-           "                   [--steps S] [--jobs N] [--quiet] --output-dir DIR INPUT...\n"
+           "                   [--steps S] [--format F] [--quality Q] [--lossless]\n"
+           "                   [--jobs N] [--quiet] --output-dir DIR INPUT...\n"
            "       recolor-cli -h | --help | -V | --version\n";
 }
 
 std::string helpText() {
-    return "Recolours BMP pictures as the recolor window does.\n\n" + usageText() +
+    return "Recolours BMP, PNG, JPEG and WebP pictures as the recolor window does.\n\n" +
+           usageText() +
            "\n"
            "  --multiply R,G,B    multiply colour (default 255,0,0)\n"
            "  --overlay R,G,B     overlay colour (default 0,255,255)\n"
@@ -222,6 +247,11 @@ std::string helpText() {
            "                      this program may run on); the results and messages are\n"
            "                      the same as with one\n"
            "  --quiet             no progress line on a terminal\n"
+           "  --format F          write as bmp, png, jpeg or webp whatever OUTPUT's\n"
+           "                      extension; with --output-dir the names take the\n"
+           "                      format's extension\n"
+           "  --quality Q         JPEG and lossy WebP quality, 1 to 100 (default 90)\n"
+           "  --lossless          write WebP losslessly\n"
            "  -h, --help          show this text\n"
            "  -V, --version       show the version\n"
            "\n"
@@ -232,6 +262,14 @@ std::string helpText() {
            "An INPUT of - reads standard input and an OUTPUT of - writes standard output\n"
            "(./- names a file called -). A batch refuses two INPUTs with the same name and\n"
            "an output that would replace an INPUT, before it writes anything.\n"
+           "\n"
+           "A file's format is recognised by its first bytes, whatever its name. The\n"
+           "output format follows OUTPUT's extension (.bmp, .png, .jpg, .jpeg, .webp, any\n"
+           "case); any other keeps the input's format. PNG is written as 8-bit RGB, or\n"
+           "RGBA where the picture has transparency; 16-bit channels are rounded to the\n"
+           "nearest 8-bit value. A lossless WebP input stays lossless unless --quality is\n"
+           "given. The ICC colour profile and the EXIF block are copied to PNG, JPEG and\n"
+           "WebP outputs; BMP drops them, and JPEG drops transparency.\n"
            "\n"
            "Exit status: 0 done, 1 a number or a file failed, 2 usage error.\n";
 }

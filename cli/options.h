@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "convert/filter_settings.h"
+#include "formats/picture_format.h"
 
 namespace recolor::cli {
 
@@ -34,6 +36,10 @@ struct Options {
     // Files converted at once in a batch; 0 for one per processor the process may run on.
     unsigned jobs = 0;
     bool quiet = false;  // no progress line, even on a terminal
+    // How files are written; see output_format.h.
+    std::optional<PictureFormat> format;
+    std::optional<int> quality;
+    bool lossless = false;
 };
 
 // The most files a batch converts at once, whatever --jobs asks for.

@@ -6,15 +6,25 @@
 
 namespace recolor {
 
-Picture loadPictureFile(const std::string& path) {
+void readFromFile(const std::string& path, const std::function<void(ByteSource&)>& read) {
     FileByteSource source(path);
-    return readBmp(source);
+    read(source);
+}
+
+void writeToFile(const std::string& path, const std::function<void(ByteSink&)>& write) {
+    AtomicFileWriter file(path);
+    write(file);
+    file.commit();
+}
+
+Picture loadPictureFile(const std::string& path) {
+    Picture picture;
+    readFromFile(path, [&](ByteSource& source) { picture = readBmp(source); });
+    return picture;
 }
 
 void savePictureFile(const Picture& picture, const std::string& path) {
-    AtomicFileWriter file(path);
-    writeBmp(picture, file);
-    file.commit();
+    writeToFile(path, [&](ByteSink& sink) { writeBmp(picture, sink); });
 }
 
 }  // namespace recolor

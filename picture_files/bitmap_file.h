@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "picture_files/byte_stream.h"
 #include "picture_files/picture.h"
 
 namespace recolor {
@@ -15,5 +17,10 @@ Picture loadPictureFile(const std::string& path);
 // file is left as it was. Throws PictureFileError:
 // "ファイル "<path>" を作成できません。<cause>" or "ストリームへの書き込みエラー".
 void savePictureFile(const Picture& picture, const std::string& path);
+
+// The file handling of the two above, for readers and writers of other formats: the file's
+// bytes handed to `read`, and the bytes `write` produces saved the same safe way.
+void readFromFile(const std::string& path, const std::function<void(ByteSource&)>& read);
+void writeToFile(const std::string& path, const std::function<void(ByteSink&)>& write);
 
 }  // namespace recolor

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target and runs it for SECONDS seconds, seeded with the BMP Suite and
-# the test fixtures. The corpus and any crash files stay in the fuzz build folder.
+# Builds the libFuzzer targets and runs them for SECONDS seconds in all, seeded with the BMP
+# Suite and the test fixtures. The corpus and any crash files stay in the fuzz build folder.
 #   scripts/fuzz.sh SECONDS [extra libFuzzer options]
 set -euo pipefail
 
@@ -12,7 +12,7 @@ build=${RECOLOR_FUZZ_BUILD_DIR:-$root/build-fuzz}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DRECOLOR_BUILD_APP=OFF -DRECOLOR_BUILD_TESTS=OFF \
     -DRECOLOR_BUILD_FUZZ=ON >/dev/null
-cmake --build "$build" --target bmp_read_write_fuzz bmp_fixture_export
+cmake --build "$build" --target bmp_read_write_fuzz bmp_fixture_export picture_formats_fuzz
 
 corpus=$build/fuzz-corpus
 seeds=$build/fuzz-seeds
@@ -21,6 +21,14 @@ mkdir -p "$corpus" "$seeds" "$artifacts"
 cp -f "$root"/tests/data/bmpsuite/*/*.bmp "$seeds"/
 "$build/fuzz/bmp_fixture_export" "$seeds"
 
+# Half of the time each: the BMP codec, then every format through its library.
+formats_seconds=$((seconds / 2))
 "$build/fuzz/bmp_read_write_fuzz" "$corpus" "$seeds" \
-    -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
+    -max_total_time="$((seconds - formats_seconds))" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
+    -artifact_prefix="$artifacts" -print_final_stats=1 "$@"
+
+formats_corpus=$build/fuzz-corpus-formats
+mkdir -p "$formats_corpus"
+"$build/fuzz/picture_formats_fuzz" "$formats_corpus" "$root/tests/data/formats" \
+    -max_total_time="$formats_seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
     -artifact_prefix="$artifacts" -print_final_stats=1 "$@"

@@ -1,0 +1,20 @@
+#include "cli/output_format.h"
+
+namespace recolor::cli {
+
+std::string outputFileName(const Options& options, const std::string& name) {
+    return options.format ? withExtensionOf(name, *options.format) : name;
+}
+
+EncodeSettings encodeSettingsFor(const Options& options, const PictureFile& input,
+                                 const std::string& output) {
+    EncodeSettings settings;
+    settings.format = options.format.value_or(formatOfExtension(output).value_or(input.format));
+    settings.quality = options.quality.value_or(kDefaultQuality);
+    const bool keepsLosslessWebp =
+        input.format == PictureFormat::Webp && input.lossless && !options.quality;
+    settings.lossless = options.lossless || keepsLosslessWebp;
+    return settings;
+}
+
+}  // namespace recolor::cli

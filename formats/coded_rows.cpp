@@ -1,0 +1,84 @@
+#include "formats/coded_rows.h"
+
+#include <limits>
+#include <vector>
+
+#include "picture_files/errors.h"
+#include "picture_files/pixel_store.h"
+
+namespace recolor {
+namespace {
+
+bool isPlain(const Picture& picture) {
+    return (picture.bitsPerPixel() == 24 || picture.bitsPerPixel() == 32) &&
+           !picture.format().masks;
+}
+
+bool anyTranslucent(const Picture& picture) {
+    for (std::int32_t y = 0; y < picture.height(); ++y) {
+        const std::uint8_t* row = picture.displayRow(y);
+        for (std::int32_t x = 0; x < picture.width(); ++x) {
+            if (row[4 * static_cast<std::size_t>(x) + 3] != 0xFF) return true;
+        }
+    }
+    return false;
+}
+
+Picture expandedTo24Bits(const Picture& picture) {
+    Picture expanded = Picture::create(picture.width(), picture.height(), PixelFormat{24, {}});
+    std::vector<std::uint32_t> argb(static_cast<std::size_t>(picture.width()));
+    RowsFromTop rows = writableRowsFromTop(expanded);
+    for (std::int32_t y = 0; y < picture.height(); ++y) {
+        picture.readRowArgb32(y, argb.data());
+        std::uint8_t* out = rows.row(static_cast<std::uint32_t>(y));
+        for (const std::uint32_t pixel : argb) {
+            *out++ = static_cast<std::uint8_t>(pixel);
+            *out++ = static_cast<std::uint8_t>(pixel >> 8);
+            *out++ = static_cast<std::uint8_t>(pixel >> 16);
+        }
+    }
+    return expanded;
+}
+
+}  // namespace
+
+Picture decodeTarget(std::uint64_t width, std::uint64_t height, bool alpha) {
+    if (width == 0 || height == 0) throw PictureFileError(kInvalidBitmapMessage);
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::int32_t>::max();
+    const std::uint64_t bytesPerPixel = alpha ? 4 : 3;
+    // The pixel bytes alone, before any row padding, already exceed the limit: refuse here so
+    // that no product below can wrap around.
+    if (width > kLargest || height > kLargest ||
+        width * bytesPerPixel > kMaxPixelStoreBytes / height) {
+        throw PictureFileError(kOutOfMemoryMessage);
+    }
+    return Picture::create(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
+                           PixelFormat{alpha ? 32 : 24, {}});
+}
+
+RowsFromTop writableRowsFromTop(Picture& picture) {
+    const std::span<std::uint8_t> bytes = picture.writablePixelBytes();
+    const auto rowBytes = static_cast<std::ptrdiff_t>(picture.rowBytes());
+    const auto lastRow = static_cast<std::ptrdiff_t>(picture.height() - 1);
+    if (picture.rowOrder() == RowOrder::TopDown) return {bytes.data(), rowBytes};
+    return {bytes.data() + lastRow * rowBytes, -rowBytes};
+}
+
+EncoderRows encoderRows(const PictureFile& file, Picture& scratch) {
+    const Picture* picture = &file.picture;
+    if (!isPlain(*picture)) {
+        scratch = expandedTo24Bits(*picture);
+        picture = &scratch;
+    }
+    EncoderRows rows;
+    rows.width = static_cast<std::uint32_t>(picture->width());
+    rows.height = static_cast<std::uint32_t>(picture->height());
+    rows.bytesPerPixel = picture->bitsPerPixel() / 8;
+    rows.alpha = file.hasAlpha && rows.bytesPerPixel == 4 && anyTranslucent(*picture);
+    rows.top = picture->displayRow(0);
+    rows.stride = picture->height() > 1 ? picture->displayRow(1) - picture->displayRow(0)
+                                        : static_cast<std::ptrdiff_t>(picture->rowBytes());
+    return rows;
+}
+
+}  // namespace recolor

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+#include "formats/picture_file.h"
+
+namespace recolor {
+
+// A zero-filled picture for a decoder to fill: 24-bit BGR, or 32-bit BGRA with `alpha`,
+// stored bottom-up. Checks the size against the pixel store limit before anything is
+// allocated: PictureFileError with the out-of-memory message for too large a picture, the
+// invalid-bitmap one for an empty one.
+Picture decodeTarget(std::uint64_t width, std::uint64_t height, bool alpha);
+
+// The writable bytes of the decoded row y, counted from the top, of a picture made by
+// decodeTarget(), and the distance from one such row to the next below it.
+struct RowsFromTop {
+    std::uint8_t* top = nullptr;
+    std::ptrdiff_t stride = 0;
+    std::uint8_t* row(std::uint32_t y) const { return top + stride * static_cast<std::ptrdiff_t>(y); }
+};
+RowsFromTop writableRowsFromTop(Picture& picture);
+
+// A picture's rows as the encoders take them, from the top: BGR with 3 bytes a pixel, or
+// with 4 bytes a pixel BGRA (opacity kept) or BGRX (fourth byte ignored).
+struct EncoderRows {
+    const std::uint8_t* top = nullptr;
+    std::ptrdiff_t stride = 0;
+    int bytesPerPixel = 3;
+    bool alpha = false;  // the fourth byte is opacity that is not all opaque
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    const std::uint8_t* row(std::uint32_t y) const {
+        return top + stride * static_cast<std::ptrdiff_t>(y);
+    }
+};
+
+// The rows of a picture file for encoding. A picture of any other depth than 24 or plain
+// 32 bits is first expanded into `scratch` as 24-bit BGR.
+EncoderRows encoderRows(const PictureFile& file, Picture& scratch);
+
+}  // namespace recolor

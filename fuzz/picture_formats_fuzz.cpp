@@ -1,0 +1,55 @@
+// Reads arbitrary bytes as recolor-cli reads a file of any format, through each library's
+// decoder; a picture that decodes is written in one of the formats and must read back with
+// the same size.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "formats/any_picture.h"
+#include "picture_files/errors.h"
+#include "picture_files/memory_stream.h"
+
+namespace {
+
+using namespace recolor;
+
+void require(bool condition) {
+    if (!condition) std::abort();
+}
+
+bool isUsersMessage(const char* message) {
+    for (const char* known : {kReadErrorMessage, kInvalidBitmapMessage, kOutOfMemoryMessage}) {
+        if (std::strcmp(message, known) == 0) return true;
+    }
+    return false;
+}
+
+// Encoding is slow next to decoding; larger pictures are only decoded.
+constexpr std::int64_t kLargestRewritten = 256 * 256;
+
+void rewrite(const PictureFile& file, PictureFormat format) {
+    MemoryByteSink sink;
+    writeAsFormat(file, {format, 75, false}, sink);
+    MemoryByteSource source(sink.bytes());
+    const PictureFile again = readAnyPicture(source);
+    require(again.picture.width() == file.picture.width());
+    require(again.picture.height() == file.picture.height());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    MemoryByteSource source({data, size});
+    PictureFile file;
+    try {
+        file = readAnyPicture(source);
+    } catch (const PictureFileError& error) {
+        require(isUsersMessage(error.what()));
+        return 0;
+    }
+    const std::int64_t pixels = std::int64_t{file.picture.width()} * file.picture.height();
+    if (!file.picture.empty() && pixels <= kLargestRewritten) {
+        rewrite(file, static_cast<PictureFormat>(size % 4));
+    }
+    return 0;
+}

@@ -1,0 +1,200 @@
+// recolor-cli with PNG, JPEG and WebP: which format each output gets, the options that steer
+// the encoders, and refusals, run as the built program.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "formats/any_picture.h"
+#include "picture_files/bitmap_file.h"
+#include "picture_files/errors.h"
+#include "scratch_folder_support.h"
+
+namespace recolor {
+namespace {
+
+using testing::readBytes;
+using testing::ScratchFolder;
+
+const std::string kFixtures = RECOLOR_SOURCE_DIR "/tests/data/formats/";
+
+struct MeasuredRun {
+    int status = -1;
+    std::string err;
+    long peakKiB = 0;  // the child's peak resident size
+};
+
+// Runs recolor-cli with stderr caught in a file, and takes its peak memory from the system.
+MeasuredRun runCli(const std::vector<std::string>& arguments, const ScratchFolder& logs) {
+    const std::string errPath = logs.file("stderr");
+    std::vector<std::string> all{RECOLOR_CLI_PATH};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    MeasuredRun run;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, 2);
+        ::execv(RECOLOR_CLI_PATH, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakKiB = usage.ru_maxrss;
+    const auto bytes = readBytes(errPath);
+    run.err.assign(bytes.begin(), bytes.end());
+    return run;
+}
+
+std::optional<PictureFormat> formatOfFile(const std::string& path) {
+    const auto bytes = readBytes(path);
+    return formatOfSignature({bytes.data(), std::min(bytes.size(), kSignatureBytes)});
+}
+
+class FormatsCli : public ::testing::Test {
+  protected:
+    ScratchFolder folder;
+    ScratchFolder logs;
+};
+
+TEST_F(FormatsCli, TheOutputFormatFollowsTheOptionThenTheExtensionThenTheInput) {
+    struct Case {
+        std::vector<std::string> options;
+        const char* input;
+        const char* output;
+        PictureFormat expected;
+    };
+    const Case cases[] = {
+        {{}, "png_rgb.png", "out.JPG", PictureFormat::Jpeg},
+        {{}, "png_rgb.png", "out.jpeg", PictureFormat::Jpeg},
+        {{}, "jpeg_baseline.jpg", "out.Webp", PictureFormat::Webp},
+        {{}, "webp_lossy.webp", "out.bmp", PictureFormat::Bmp},
+        {{}, "jpeg_baseline.jpg", "out.png", PictureFormat::Png},
+        {{}, "jpeg_baseline.jpg", "out.txt", PictureFormat::Jpeg},
+        {{}, "webp_alpha.webp", "out", PictureFormat::Webp},
+        {{"--format", "png"}, "jpeg_baseline.jpg", "out.jpg", PictureFormat::Png},
+        {{"--format=bmp"}, "png_rgba.png", "out.webp", PictureFormat::Bmp},
+    };
+    for (const Case& c : cases) {
+        const std::string output = folder.file(c.output);
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"--steps", "12", kFixtures + c.input, output});
+        const MeasuredRun run = runCli(arguments, logs);
+        ASSERT_EQ(run.status, 0) << c.input << " -> " << c.output << ": " << run.err;
+        EXPECT_EQ(formatOfFile(output), c.expected) << c.input << " -> " << c.output;
+        std::filesystem::remove(output);
+    }
+}
+
+TEST_F(FormatsCli, ABatchWithAFormatGivesEveryNameThatFormatsExtension) {
+    const std::string out = folder.file("out");
+    std::filesystem::create_directory(out);
+    const MeasuredRun run = runCli({"--format", "jpeg", "--output-dir", out,
+                                    kFixtures + "png_rgb.png", kFixtures + "webp_lossy.webp"},
+                                   logs);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(testing::namesIn(out), (std::set<std::string>{"png_rgb.jpg", "webp_lossy.jpg"}));
+    EXPECT_EQ(formatOfFile(out + "/webp_lossy.jpg"), PictureFormat::Jpeg);
+}
+
+TEST_F(FormatsCli, WebpStaysLosslessUnlessAQualityIsGivenAndTheQualityReachesTheEncoder) {
+    struct Case {
+        std::vector<std::string> options;
+        const char* input;
+        bool lossless;
+    };
+    const Case cases[] = {
+        {{}, "webp_lossless.webp", true},
+        {{"--quality", "80"}, "webp_lossless.webp", false},
+        {{}, "png_rgb.png", false},
+        {{"--lossless"}, "png_rgb.png", true},
+        {{"--lossless", "--quality=50"}, "jpeg_baseline.jpg", true},
+    };
+    const std::string output = folder.file("out.webp");
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {kFixtures + c.input, output});
+        const MeasuredRun run = runCli(arguments, logs);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(loadAnyPictureFile(output).lossless, c.lossless) << c.input;
+    }
+
+    const auto sizeAtQuality = [&](const std::string& quality) {
+        const std::string jpeg = folder.file("q" + quality + ".jpg");
+        runCli({"--quality", quality, kFixtures + "png_rgb.png", jpeg}, logs);
+        return readBytes(jpeg).size();
+    };
+    EXPECT_LT(sizeAtQuality("10"), sizeAtQuality("95"));
+}
+
+TEST_F(FormatsCli, UnknownBytesAndHugeClaimsEndWithTheirMessageAndWriteNothing) {
+    const std::string junk = folder.file("junk.png");
+    testing::writeBytes(junk, {'G', 'I', 'F', '8', '9', 'a', 0, 0});
+    const std::string output = folder.file("out.png");
+
+    const MeasuredRun small = runCli({kFixtures + "png_rgb.png", folder.file("small.png")}, logs);
+    ASSERT_EQ(small.status, 0);
+
+    const MeasuredRun unknown = runCli({junk, output}, logs);
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.err, withFinalStop(kInvalidBitmapMessage) + "\n");
+
+    // A WebP frame cannot claim more than 16384 x 16384, which is within the store limit; its
+    // decoder must still fail without touching the memory it was promised.
+    for (const char* name : {"huge_claim.png", "huge_claim.jpg", "huge_claim.webp"}) {
+        const MeasuredRun huge = runCli({kFixtures + name, output}, logs);
+        EXPECT_EQ(huge.status, 1) << name;
+        if (std::string(name) != "huge_claim.webp") {
+            EXPECT_EQ(huge.err, withFinalStop(kOutOfMemoryMessage) + "\n") << name;
+        }
+        EXPECT_LT(huge.peakKiB, small.peakKiB + 4096) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(FormatsCli, APictureTheFormatCannotHoldLeavesTheEarlierFileAsItWas) {
+    // WebP holds at most 16383 pixels a side.
+    const std::string wide = folder.file("wide.bmp");
+    savePictureFile(Picture::create(16384, 1, PixelFormat{24, {}}), wide);
+    const std::string output = folder.file("out.webp");
+    testing::writeBytes(output, {'o', 'l', 'd'});
+
+    const MeasuredRun run = runCli({wide, output}, logs);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, withFinalStop(kWriteErrorMessage) + "\n");
+    EXPECT_EQ(readBytes(output), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"out.webp", "wide.bmp"}));
+}
+
+TEST(FormatOptions, QualityFormatAndLosslessAreCheckedAsTheyAreRead) {
+    using cli::parseOptions;
+    using cli::UsageError;
+    const cli::Options options =
+        parseOptions({"--format", "webp", "--quality", "1", "--quality=100", "--lossless", "a", "b"});
+    EXPECT_EQ(options.format, PictureFormat::Webp);
+    EXPECT_EQ(options.quality, 100);
+    EXPECT_TRUE(options.lossless);
+    for (const auto& bad : std::vector<std::vector<std::string>>{
+             {"--quality", "0"}, {"--quality", "101"}, {"--quality", "9x"}, {"--quality="},
+             {"--quality", "-5"}, {"--quality", " 5"}, {"--quality", "1e2"}, {"--format", "gif"},
+             {"--format", "JPG"}, {"--lossless=yes"}}) {
+        std::vector<std::string> arguments = bad;
+        arguments.insert(arguments.end(), {"a", "b"});
+        EXPECT_THROW(parseOptions(arguments), UsageError) << bad.back();
+    }
+}
+
+}  // namespace
+}  // namespace recolor

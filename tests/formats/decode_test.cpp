@@ -1,0 +1,112 @@
+// Decoding through the libraries: the same pixels as an independent decoder gives, the
+// promised reduction of 16-bit channels, the metadata, and clean refusals of broken files.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "format_fixture_support.h"
+#include "formats/any_picture.h"
+#include "picture_files/errors.h"
+#include "picture_files/memory_stream.h"
+
+namespace recolor {
+namespace {
+
+using testing::alphaOf;
+using testing::colourBytesOf;
+using testing::fixture;
+using testing::fixtureBytes;
+
+const char* const kFixtures[] = {
+    "png_rgb.png",         "png_rgba.png",         "png_grey.png",       "png_grey_alpha.png",
+    "png_palette.png",     "png_palette_trns.png", "png_rgb16.png",      "jpeg_baseline.jpg",
+    "jpeg_progressive.jpg", "jpeg_icc_exif.jpg",   "jpeg_cmyk.jpg",      "webp_lossy.webp",
+    "webp_lossless.webp",   "webp_alpha.webp",
+};
+
+std::string messageOfReading(const std::vector<std::uint8_t>& bytes) {
+    MemoryByteSource source(bytes);
+    try {
+        readAnyPicture(source);
+    } catch (const PictureFileError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+// The fixture's pixels as ImageMagick decodes them: RGBA from the top row down.
+std::vector<std::uint8_t> referenceOf(const std::string& name) {
+    return fixtureBytes("decoded/" + name.substr(0, name.find('.')) + ".rgba");
+}
+
+TEST(Decoding, GivesThePixelsAndOpacityAnIndependentDecoderGives) {
+    for (const std::string name : kFixtures) {
+        // That decoder drops the low byte of 16-bit channels; see the next test.
+        if (name == "png_rgb16.png") continue;
+        SCOPED_TRACE(name);
+        const PictureFile file = fixture(name);
+        const std::vector<std::uint8_t> reference = referenceOf(name);
+        ASSERT_EQ(reference.size(), 4u * std::size_t(file.picture.width()) *
+                                        std::size_t(file.picture.height()));
+        std::vector<std::uint8_t> colours, opacity;
+        for (std::size_t i = 0; i < reference.size(); i += 4) {
+            colours.insert(colours.end(), &reference[i], &reference[i + 3]);
+            opacity.push_back(reference[i + 3]);
+        }
+        EXPECT_EQ(colourBytesOf(file.picture), colours);
+        if (file.hasAlpha) {
+            EXPECT_EQ(alphaOf(file.picture), opacity);
+        } else {
+            EXPECT_THAT(opacity, ::testing::Each(0xFF));
+        }
+    }
+}
+
+TEST(Decoding, Reduces16BitChannelsToTheNearest8BitValue) {
+    // The file's every pixel is 0x00FF, 0x01FF, 0x10FF: dropping the low byte would give
+    // 0, 1, 16.
+    const PictureFile file = fixture("png_rgb16.png");
+    EXPECT_EQ(file.picture.pixel(0, 0), packColour({1, 2, 17}));
+    EXPECT_EQ(file.picture.pixel(3, 1), packColour({1, 2, 17}));
+}
+
+TEST(Decoding, TellsLosslessWebpAndKeepsTheProfileAndExifBlock) {
+    EXPECT_TRUE(fixture("webp_lossless.webp").lossless);
+    EXPECT_FALSE(fixture("webp_lossy.webp").lossless);
+
+    const PictureFile photo = fixture("jpeg_icc_exif.jpg");
+    EXPECT_EQ(photo.metadata.iccProfile.size(), 296u);
+    const std::vector<std::uint8_t> orientationSix = {
+        'I', 'I', '*', 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(photo.metadata.exif, orientationSix);
+    EXPECT_EQ(fixture("jpeg_baseline.jpg").metadata, PictureMetadata{});
+}
+
+TEST(Decoding, AFileCutShortAnywhereIsRefusedWithAMessage) {
+    for (const std::string name : kFixtures) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint8_t> whole = fixtureBytes(name);
+        for (std::size_t length = 1; length < whole.size(); ++length) {
+            const std::string message =
+                messageOfReading({whole.begin(), whole.begin() + std::ptrdiff_t(length)});
+            ASSERT_THAT(message, ::testing::AnyOf(kReadErrorMessage, kInvalidBitmapMessage))
+                << "cut at " << length;
+        }
+    }
+}
+
+TEST(Decoding, UnknownBytesAreAnInvalidBitmapAndAHugeClaimIsOutOfMemory) {
+    const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o', '\n'};
+    EXPECT_EQ(messageOfReading(text), kInvalidBitmapMessage);
+    // Bytes that only start like a signature go to no library.
+    const std::vector<std::uint8_t> riffWave = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    EXPECT_EQ(messageOfReading(riffWave), kInvalidBitmapMessage);
+    for (const char* name : {"huge_claim.png", "huge_claim.jpg"}) {
+        EXPECT_EQ(messageOfReading(fixtureBytes(name)), kOutOfMemoryMessage) << name;
+    }
+}
+
+}  // namespace
+}  // namespace recolor

@@ -1,0 +1,163 @@
+// Every input kind through every output format, after each choice of conversions: what is
+// read back must be what the conversion made of the decoded input, exactly where the output
+// is lossless and within a quality bound where it is not, with transparency and metadata
+// carried where the output holds them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "convert/channel_rules.h"
+#include "convert/conversion_pass.h"
+#include "convert/filter_settings.h"
+#include "formats/any_picture.h"
+#include "format_fixture_support.h"
+#include "picture_files/memory_stream.h"
+
+namespace recolor {
+namespace {
+
+using testing::alphaOf;
+using testing::colourBytesOf;
+using testing::fixture;
+
+struct InputCase {
+    const char* name;
+    bool translucent;  // has pixels that are not fully opaque
+};
+
+struct OutputCase {
+    const char* name;
+    EncodeSettings settings;
+    bool lossless;
+};
+
+constexpr InputCase kInputs[] = {
+    {"png_rgb.png", false},          {"png_rgba.png", true},
+    {"png_grey.png", false},         {"png_grey_alpha.png", true},
+    {"png_palette.png", false},      {"png_palette_trns.png", true},
+    {"png_rgb16.png", false},        {"jpeg_baseline.jpg", false},
+    {"jpeg_progressive.jpg", false}, {"jpeg_icc_exif.jpg", false},
+    {"jpeg_cmyk.jpg", false},
+    {"webp_lossy.webp", false},      {"webp_lossless.webp", false},
+    {"webp_alpha.webp", true},
+};
+
+const OutputCase kOutputs[] = {
+    {"bmp", {PictureFormat::Bmp}, true},
+    {"png", {PictureFormat::Png}, true},
+    {"jpeg", {PictureFormat::Jpeg, 90}, false},
+    {"webp_lossy", {PictureFormat::Webp, 90}, false},
+    {"webp_lossless", {PictureFormat::Webp, 90, true}, true},
+};
+
+// Quality 90 keeps these small pictures above 30 dB, the posterised palette ones included; a
+// channel mix-up or a shifted row falls far below.
+constexpr double kLeastPsnr = 28.0;
+
+double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    double squares = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const double difference = double(a[i]) - double(b[i]);
+        squares += difference * difference;
+    }
+    if (squares == 0) return INFINITY;
+    return 10 * std::log10(255.0 * 255.0 * double(a.size()) / squares);
+}
+
+PictureFile converted(PictureFile file, const std::string& steps) {
+    const FilterSettings settings{200, 150, 100, 0, 255, 255, 50};
+    for (const char step : steps) {
+        convertPicture(file.picture,
+                       step == '1' ? multiplyTables(settings) : additiveTables(settings));
+    }
+    return file;
+}
+
+PictureFile writtenAndRead(const PictureFile& file, const EncodeSettings& settings) {
+    MemoryByteSink sink;
+    writeAsFormat(file, settings, sink);
+    MemoryByteSource source(sink.bytes());
+    return readAnyPicture(source);
+}
+
+void PrintTo(const InputCase& input, std::ostream* out) { *out << input.name; }
+void PrintTo(const OutputCase& output, std::ostream* out) { *out << output.name; }
+
+class FormatTable : public ::testing::TestWithParam<std::tuple<InputCase, OutputCase>> {};
+
+TEST_P(FormatTable, ReadsBackWhatTheConversionMade) {
+    const auto& [input, output] = GetParam();
+    const PictureFile decoded = fixture(input.name);
+    ASSERT_EQ(decoded.picture.bitsPerPixel(), input.translucent ? 32 : 24);
+    const bool keepsAlpha = input.translucent && output.settings.format != PictureFormat::Jpeg;
+    const bool keepsMetadata = output.settings.format != PictureFormat::Bmp;
+
+    for (const std::string steps : {"", "1", "2", "12"}) {
+        SCOPED_TRACE("steps \"" + steps + "\"");
+        const PictureFile expected = converted(decoded, steps);
+        const PictureFile again = writtenAndRead(expected, output.settings);
+        ASSERT_EQ(again.picture.width(), expected.picture.width());
+        ASSERT_EQ(again.picture.height(), expected.picture.height());
+
+        const auto want = colourBytesOf(expected.picture);
+        const auto got = colourBytesOf(again.picture);
+        if (output.lossless) {
+            EXPECT_EQ(got, want);
+        } else {
+            EXPECT_GE(psnr(got, want), kLeastPsnr);
+        }
+        EXPECT_EQ(again.picture.bitsPerPixel(), keepsAlpha ? 32 : 24);
+        if (keepsAlpha) {
+            EXPECT_EQ(alphaOf(again.picture), alphaOf(expected.picture));
+        }
+        EXPECT_EQ(again.metadata, keepsMetadata ? expected.metadata : PictureMetadata{});
+    }
+}
+
+std::string caseName(const ::testing::TestParamInfo<FormatTable::ParamType>& info) {
+    std::string name = std::string(std::get<0>(info.param).name) + "_to_" +
+                       std::get<1>(info.param).name;
+    for (char& c : name) {
+        if (c == '.') c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPairs, FormatTable,
+                         ::testing::Combine(::testing::ValuesIn(kInputs),
+                                            ::testing::ValuesIn(kOutputs)),
+                         caseName);
+
+}  // namespace
+}  // namespace recolor
+
+namespace recolor {
+namespace {
+
+// BMP pictures of every depth are written in the other formats by their colours; a 32-bit
+// BMP's fourth byte is not opacity, so nothing comes out transparent.
+TEST(FormatTableFromBmp, EveryDepthIsWrittenByItsColoursAndOpaque) {
+    const std::vector<TableEntry> grey = {{0, 0, 0, 0}, {90, 90, 90, 0}, {255, 255, 255, 0}};
+    for (const int bits : {1, 4, 8, 16, 24, 32}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        PictureFile file;
+        file.picture = Picture::create(7, 5, PixelFormat{bits, {}}, RowOrder::BottomUp,
+                                       bits <= 8 ? grey : std::vector<TableEntry>{});
+        for (std::int32_t y = 0; y < 5; ++y) {
+            for (std::int32_t x = 0; x < 7; ++x) {
+                file.picture.setPixel(x, y, packColour({std::uint8_t(40 * x), 90, std::uint8_t(50 * y)}));
+            }
+        }
+        for (const PictureFormat format : {PictureFormat::Png, PictureFormat::Webp}) {
+            const PictureFile again = writtenAndRead(file, {format, 90, true});
+            EXPECT_EQ(colourBytesOf(again.picture), colourBytesOf(file.picture));
+            EXPECT_EQ(again.picture.bitsPerPixel(), 24);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace recolor
