@@ -88,6 +88,11 @@ TEST_F(FileArgumentsTest, PipesDevicesAndDashes) {
         {"$CLI in.bmp ./- && mv ./- out.bmp", 0, "out.bmp", ""},
         {"cp in.bmp out.bmp && $CLI /dev/zero out.bmp", 1, "out.bmp", invalid},
         {"cp in.bmp out.bmp && head -c 5000 /dev/zero | $CLI - out.bmp", 1, "out.bmp", invalid},
+        // Other formats through the same streams: PNG out to a pipe, and back in from one.
+        {"$CLI --format png in.bmp - | $CLI - out.bmp", 0, "out.bmp", ""},
+        {"mkfifo pipe && { $CLI --format webp --lossless in.bmp - > pipe & } && "
+         "$CLI --format bmp pipe out.bmp && rm pipe",
+         0, "out.bmp", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -127,6 +132,9 @@ TEST_F(FileArgumentsTest, ABatchThatWouldOverwriteWhatItShouldNotWritesNothing) 
         {"touch o/same.bmp && ln -s same.bmp o/other.bmp && "
          "$CLI --output-dir o a/same.bmp b/other.bmp; s=$?; rm o/*; exit $s",
          "recolor-cli: a/same.bmp and b/other.bmp would both be written to o/other.bmp\n"},
+        {"cp in.bmp in.png && $CLI --format png --output-dir o in.bmp in.png; s=$?; rm in.png; "
+         "exit $s",
+         "recolor-cli: in.bmp and in.png would both be written to o/in.png\n"},
         {"$CLI --output-dir o in.bmp -",
          "recolor-cli: standard input (-) cannot be read with --output-dir\n"},
     };
