@@ -17,14 +17,19 @@ bool fitsWholeImage(const Picture& picture) {
     return std::int64_t{picture.width()} * picture.height() <= kLargestHeldPixels;
 }
 
-QImage toImage(const Picture& picture) {
-    if (picture.empty()) return {};
-    QImage image(picture.width(), picture.height(), QImage::Format_RGB32);
-    if (image.isNull()) return {};  // no memory for it: show nothing
+// Rewrites `image` in place when it already has the picture's size, so its pages stay mapped.
+void toImage(const Picture& picture, QImage& image) {
+    if (picture.empty()) {
+        image = QImage();
+        return;
+    }
+    if (image.size() != QSize(picture.width(), picture.height())) {
+        image = QImage(picture.width(), picture.height(), QImage::Format_RGB32);
+    }
+    if (image.isNull()) return;  // no memory for it: show nothing
     for (std::int32_t y = 0; y < picture.height(); ++y) {
         picture.readRowArgb32(y, reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
     }
-    return image;
 }
 
 int logicalExtent(std::int32_t devicePixels, qreal ratio) {
@@ -39,7 +44,6 @@ PictureView::PictureView(QWidget* parent) : QWidget(parent) {}
 void PictureView::setPicture(Picture picture) {
     picture_ = std::move(picture);
     imageIsCurrent_ = false;
-    image_ = QImage();
     update();
 }
 
@@ -57,7 +61,7 @@ void PictureView::paintEvent(QPaintEvent* event) {
         return;
     }
     if (!imageIsCurrent_) {
-        image_ = toImage(picture_);
+        toImage(picture_, image_);
         imageIsCurrent_ = true;
     }
     if (image_.isNull()) return;
