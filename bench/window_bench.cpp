@@ -120,66 +120,89 @@ struct ShownWindow {
 
 using Clock = std::chrono::steady_clock;
 
-// Wall time per iteration since `start`, in display frames.
-void reportFrames(benchmark::State& state, Clock::time_point start) {
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+// Times `step` up to the display's repaint on every iteration, after `prepare`, which is not
+// timed; "frames" is the mean in display frames.
+template <typename Prepare, typename Step>
+void timeEach(benchmark::State& state, ShownWindow& window, Prepare prepare, Step step) {
+    double total = 0;
+    for (auto _ : state) {
+        prepare();
+        const Clock::time_point start = Clock::now();
+        step();
+        if (!window.waitForPaint()) state.SkipWithError("the display did not repaint");
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
     state.counters["frames"] =
-        seconds / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())) /
+        total / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())) /
         kFrameSeconds;
 }
 
-// One button click, then the event loop until the display has repainted.
+std::int32_t widthOf(const benchmark::State& state) {
+    return static_cast<std::int32_t>(state.range(0));
+}
+std::int32_t heightOf(const benchmark::State& state) {
+    return static_cast<std::int32_t>(state.range(1));
+}
+
+// The same button clicked again and again: every conversion after the first starts from the
+// result of the one before.
 void clickToPainted(benchmark::State& state, Button* (*button)(TForm1&)) {
-    ShownWindow window(static_cast<std::int32_t>(state.range(0)),
-                       static_cast<std::int32_t>(state.range(1)));
+    ShownWindow window(widthOf(state), heightOf(state));
     Button* clicked = button(*window.form);
-    const Clock::time_point start = Clock::now();
-    for (auto _ : state) {
-        clicked->click();
-        if (!window.waitForPaint()) state.SkipWithError("the display did not repaint");
-    }
-    reportFrames(state, start);
+    timeEach(state, window, [] {}, [&] { clicked->click(); });
+    window.reportHeld(state);
+}
+
+// The first conversion after a revert, when the original picture still shares the working
+// picture's pixels, so the result needs a new store.
+void firstClickAfterRevert(benchmark::State& state) {
+    ShownWindow window(widthOf(state), heightOf(state));
+    TForm1& form = *window.form;
+    timeEach(
+        state, window,
+        [&] {
+            form.Button5->click();
+            window.waitForPaint();
+        },
+        [&] { form.Button3->click(); });
     window.reportHeld(state);
 }
 
 // The floor: the display repainting what it shows with nothing changed.
 void repaintUnchanged(benchmark::State& state) {
-    ShownWindow window(static_cast<std::int32_t>(state.range(0)),
-                       static_cast<std::int32_t>(state.range(1)));
+    ShownWindow window(widthOf(state), heightOf(state));
     window.form->Button3->click();
     window.settle();
-    const Clock::time_point start = Clock::now();
-    for (auto _ : state) {
-        window.form->Image1->update();
-        if (!window.waitForPaint()) state.SkipWithError("the display did not repaint");
-    }
-    reportFrames(state, start);
+    timeEach(state, window, [] {}, [&] { window.form->Image1->update(); });
 }
 
-// One step of the scroll bar (what an arrow key or a wheel notch moves), on a converted
-// picture, down and back up.
-void scrollStep(benchmark::State& state) {
-    ShownWindow window(static_cast<std::int32_t>(state.range(0)),
-                       static_cast<std::int32_t>(state.range(1)));
+// Scrolling a converted picture down and back up by a step of the scroll bar (an arrow key
+// or a wheel notch) or by a page (the whole view uncovered anew).
+void scroll(benchmark::State& state, QAbstractSlider::SliderAction forward,
+            QAbstractSlider::SliderAction back) {
+    ShownWindow window(widthOf(state), heightOf(state));
     window.form->Button3->click();
     window.settle();
     QScrollBar* down = window.form->findChild<QScrollArea*>()->verticalScrollBar();
     down->setValue(down->maximum() / 2);
     window.settle();
-    int direction = 1;
-    const Clock::time_point start = Clock::now();
-    for (auto _ : state) {
-        down->triggerAction(direction > 0 ? QAbstractSlider::SliderSingleStepAdd
-                                          : QAbstractSlider::SliderSingleStepSub);
-        direction = -direction;
-        if (!window.waitForPaint()) state.SkipWithError("the display did not repaint");
-    }
-    reportFrames(state, start);
+    bool forwards = true;
+    timeEach(state, window, [] {}, [&] {
+        down->triggerAction(forwards ? forward : back);
+        forwards = !forwards;
+    });
 }
 
 void sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->Args({0, 0})->Args({6000, 4000})->ArgNames({"width", "height"});
-    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+    benchmark->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+}
+
+void large(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Args({6000, 4000})->ArgNames({"width", "height"});
+    benchmark->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 }
 
 BENCHMARK_CAPTURE(clickToPainted, Multiply, [](TForm1& form) { return form.Button3; })
@@ -188,9 +211,14 @@ BENCHMARK_CAPTURE(clickToPainted, Additive, [](TForm1& form) { return form.Butto
     ->Apply(sizes);
 BENCHMARK_CAPTURE(clickToPainted, Revert, [](TForm1& form) { return form.Button5; })
     ->Apply(sizes);
+BENCHMARK(firstClickAfterRevert)->Apply(sizes);
 BENCHMARK(repaintUnchanged)->Apply(sizes);
-BENCHMARK(scrollStep)->Args({6000, 4000})->ArgNames({"width", "height"})
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(scroll, Step, QAbstractSlider::SliderSingleStepAdd,
+                  QAbstractSlider::SliderSingleStepSub)
+    ->Apply(large);
+BENCHMARK_CAPTURE(scroll, Page, QAbstractSlider::SliderPageStepAdd,
+                  QAbstractSlider::SliderPageStepSub)
+    ->Apply(large);
 
 }  // namespace
 }  // namespace recolor
