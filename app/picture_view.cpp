@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #include "picture_files/pixel_codec.h"
 
@@ -75,10 +76,18 @@ void PictureView::paintPiece(QPainter& painter, const RowConverter& converter, c
 // have its pages faulted in anew every time.
 QImage PictureView::screenBuffer(QSize size) {
     const std::int64_t needed = std::int64_t{size.width()} * size.height();
-    if (static_cast<std::int64_t>(screenBuffer_.size()) < needed) {
-        screenBuffer_.assign(static_cast<std::size_t>(needed), 0);
+    if (screenBufferPixels_ < needed) {
+        screenBuffer_.reset();  // the old one goes before the new one comes
+        screenBufferPixels_ = 0;
+        try {
+            screenBuffer_ = std::make_unique_for_overwrite<std::uint32_t[]>(
+                static_cast<std::size_t>(needed));
+        } catch (const std::bad_alloc&) {
+            return {};  // no memory for it: show nothing
+        }
+        screenBufferPixels_ = needed;
     }
-    return QImage(reinterpret_cast<uchar*>(screenBuffer_.data()), size.width(), size.height(),
+    return QImage(reinterpret_cast<uchar*>(screenBuffer_.get()), size.width(), size.height(),
                   size.width() * 4, QImage::Format_RGB32);
 }
 

@@ -4,7 +4,7 @@
 #include <QSize>
 #include <QWidget>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "picture_files/picture.h"
 
@@ -41,7 +41,8 @@ class PictureView : public QWidget {
     Picture picture_;
     // The picture is painted straight from its pixels, converting only what is exposed; this
     // holds the converted pixels of one piece at a time and is reused from paint to paint.
-    std::vector<std::uint32_t> screenBuffer_;
+    std::unique_ptr<std::uint32_t[]> screenBuffer_;
+    std::int64_t screenBufferPixels_ = 0;
 };
 
 }  // namespace recolor
