@@ -23,6 +23,7 @@ fi
 
 hyperfine -N --warmup 3 --runs "$runs" \
     -n "minimal Qt program, one picture" "$bench --minimal" \
+    -n "minimal Qt program, one picture and one line of Japanese" "$bench --minimal-text" \
     -n "recolor window" "$bench"
 
 echo

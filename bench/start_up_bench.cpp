@@ -1,5 +1,6 @@
 // From the start of main() to the window's first frame painted, stage by stage, beside a
-// minimal Qt program that shows one picture (`--minimal`, the sample photograph in a label).
+// minimal Qt program that shows one picture (`--minimal`, the sample photograph in a label;
+// `--minimal-text` adds one line of Japanese text, to show what fonts alone cost).
 // Both end the process as soon as the frame is handed to the screen, so that hyperfine run
 // on each (bench/start_up.sh) times exec to painted; `--breakdown` prints the stages.
 
@@ -88,11 +89,22 @@ int main(int argc, char** argv) {
     FirstFrame firstFrame(stages, hasOption(argc, argv, "--breakdown"));
     application.installEventFilter(&firstFrame);
 
-    if (hasOption(argc, argv, "--minimal")) {
-        QLabel label;
-        label.setPixmap(QPixmap::fromImage(QImage(RECOLOR_SOURCE_DIR "/app/sample/sample.bmp")));
+    const bool withText = hasOption(argc, argv, "--minimal-text");
+    if (withText || hasOption(argc, argv, "--minimal")) {
+        QWidget window;
+        QLabel picture(&window);
+        picture.setPixmap(
+            QPixmap::fromImage(QImage(RECOLOR_SOURCE_DIR "/app/sample/sample.bmp")));
+        picture.adjustSize();
         mark("picture read and label made");
-        label.show();
+        QLabel text(&window);
+        if (withText) {
+            text.setText(QStringLiteral("乗算部分のフィルター"));
+            text.adjustSize();
+            mark("Japanese label made");
+        }
+        window.resize(picture.size());
+        window.show();
         mark("shown");
         return QApplication::exec();
     }
