@@ -52,8 +52,7 @@ void PictureView::paintEvent(QPaintEvent* event) {
     const int rows = static_cast<int>(std::max<std::int64_t>(1, kPiecePixels / columns));
     for (int top = device.top(); top <= device.bottom(); top += rows) {
         for (int left = device.left(); left <= device.right(); left += columns) {
-            const QRect piece =
-                QRect(left, top, columns, rows).intersected(device);
+            const QRect piece = QRect(left, top, columns, rows).intersected(device);
             paintPiece(painter, converter, piece, ratio);
         }
     }
@@ -80,8 +79,8 @@ QImage PictureView::screenBuffer(QSize size) {
         screenBuffer_.reset();  // the old one goes before the new one comes
         screenBufferPixels_ = 0;
         try {
-            screenBuffer_ = std::make_unique_for_overwrite<std::uint32_t[]>(
-                static_cast<std::size_t>(needed));
+            screenBuffer_ =
+                std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(needed));
         } catch (const std::bad_alloc&) {
             return {};  // no memory for it: show nothing
         }

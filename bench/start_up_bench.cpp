@@ -93,8 +93,7 @@ int main(int argc, char** argv) {
     if (withText || hasOption(argc, argv, "--minimal")) {
         QWidget window;
         QLabel picture(&window);
-        picture.setPixmap(
-            QPixmap::fromImage(QImage(RECOLOR_SOURCE_DIR "/app/sample/sample.bmp")));
+        picture.setPixmap(QPixmap::fromImage(QImage(RECOLOR_SOURCE_DIR "/app/sample/sample.bmp")));
         picture.adjustSize();
         mark("picture read and label made");
         QLabel text(&window);

@@ -112,9 +112,8 @@ struct ShownWindow {
 
     void reportHeld(benchmark::State& state) {
         if (pictureBytes == 0 || !loaded) return;
-        state.counters["held_sizes"] =
-            static_cast<double>(residentBytes() - residentBeforeLoad) /
-            static_cast<double>(pictureBytes);
+        state.counters["held_sizes"] = static_cast<double>(residentBytes() - residentBeforeLoad) /
+                                       static_cast<double>(pictureBytes);
     }
 };
 
@@ -151,7 +150,8 @@ std::int32_t heightOf(const benchmark::State& state) {
 void clickToPainted(benchmark::State& state, Button* (*button)(TForm1&)) {
     ShownWindow window(widthOf(state), heightOf(state));
     Button* clicked = button(*window.form);
-    timeEach(state, window, [] {}, [&] { clicked->click(); });
+    timeEach(
+        state, window, [] {}, [&] { clicked->click(); });
     window.reportHeld(state);
 }
 
@@ -175,7 +175,8 @@ void repaintUnchanged(benchmark::State& state) {
     ShownWindow window(widthOf(state), heightOf(state));
     window.form->Button3->click();
     window.settle();
-    timeEach(state, window, [] {}, [&] { window.form->Image1->update(); });
+    timeEach(
+        state, window, [] {}, [&] { window.form->Image1->update(); });
 }
 
 // Scrolling a converted picture down and back up by a step of the scroll bar (an arrow key
@@ -189,10 +190,12 @@ void scroll(benchmark::State& state, QAbstractSlider::SliderAction forward,
     down->setValue(down->maximum() / 2);
     window.settle();
     bool forwards = true;
-    timeEach(state, window, [] {}, [&] {
-        down->triggerAction(forwards ? forward : back);
-        forwards = !forwards;
-    });
+    timeEach(
+        state, window, [] {},
+        [&] {
+            down->triggerAction(forwards ? forward : back);
+            forwards = !forwards;
+        });
 }
 
 void sizes(benchmark::internal::Benchmark* benchmark) {
@@ -205,12 +208,13 @@ void large(benchmark::internal::Benchmark* benchmark) {
     benchmark->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 }
 
-BENCHMARK_CAPTURE(clickToPainted, Multiply, [](TForm1& form) { return form.Button3; })
-    ->Apply(sizes);
-BENCHMARK_CAPTURE(clickToPainted, Additive, [](TForm1& form) { return form.Button7; })
-    ->Apply(sizes);
-BENCHMARK_CAPTURE(clickToPainted, Revert, [](TForm1& form) { return form.Button5; })
-    ->Apply(sizes);
+BENCHMARK_CAPTURE(clickToPainted, Multiply, [](TForm1& form) {
+    return form.Button3;
+})->Apply(sizes);
+BENCHMARK_CAPTURE(clickToPainted, Additive, [](TForm1& form) {
+    return form.Button7;
+})->Apply(sizes);
+BENCHMARK_CAPTURE(clickToPainted, Revert, [](TForm1& form) { return form.Button5; })->Apply(sizes);
 BENCHMARK(firstClickAfterRevert)->Apply(sizes);
 BENCHMARK(repaintUnchanged)->Apply(sizes);
 BENCHMARK_CAPTURE(scroll, Step, QAbstractSlider::SliderSingleStepAdd,

@@ -212,14 +212,15 @@ std::uint32_t RowConverter::maskedToArgb(std::uint32_t stored) const {
 void RowConverter::convert(const std::uint8_t* row, std::int32_t first, std::int32_t count,
                            std::uint32_t* out) const {
     const std::int64_t begin = std::max<std::int64_t>(first, 0);
-    const std::int64_t end = std::min<std::int64_t>(std::int64_t{first} + std::max(count, 0), width_);
+    const std::int64_t end =
+        std::min<std::int64_t>(std::int64_t{first} + std::max(count, 0), width_);
     if (begin >= end) return;
     routine_(*this, row, static_cast<std::int32_t>(begin), static_cast<std::int32_t>(end), out);
 }
 
 template <int Bits>
-void RowConverter::indexedRow(const RowConverter& self, const std::uint8_t* row,
-                              std::int32_t begin, std::int32_t end, std::uint32_t* out) {
+void RowConverter::indexedRow(const RowConverter& self, const std::uint8_t* row, std::int32_t begin,
+                              std::int32_t end, std::uint32_t* out) {
     constexpr int kPerByte = 8 / Bits;
     constexpr unsigned kIndexMask = (1u << Bits) - 1;
     for (std::int32_t x = begin; x < end; ++x) {

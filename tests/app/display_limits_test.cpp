@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -142,9 +142,7 @@ TEST_F(DisplayLimits, APictureLargerThanTheScreenScrollsToEitherEnd) {
 
 // What the screen shows: the window's backing store, which scrolling updates by moving what
 // it already holds and painting only the strip it uncovers (a grab would paint it all anew).
-QImage onScreen(QWidget* window) {
-    return window->screen()->grabWindow(window->winId()).toImage();
-}
+QImage onScreen(QWidget* window) { return window->screen()->grabWindow(window->winId()).toImage(); }
 
 TEST_F(DisplayLimits, AConvertedLargePictureShowsItsOwnPixelsAtEveryEdgeAsItScrolls) {
     load("large.bmp", patternBmp(3001, 2003));
