@@ -65,7 +65,12 @@ void PictureView::paintPiece(QPainter& painter, const RowConverter& converter, c
     if (shown.isNull()) return;  // no memory for it: show nothing
     for (int y = 0; y < piece.height(); ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(shown.scanLine(y));
-        converter.convert(picture_.displayRow(piece.y() + y), piece.x(), piece.width(), out);
+        const std::uint8_t* row = picture_.displayRow(piece.y() + y);
+        if (row == nullptr) {
+            std::fill_n(out, piece.width(), 0xFF000000u);
+            continue;
+        }
+        converter.convert(row, piece.x(), piece.width(), out);
     }
     shown.setDevicePixelRatio(ratio);
     painter.drawImage(QPointF(piece.topLeft()) / ratio, shown);
