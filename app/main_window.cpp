@@ -69,10 +69,7 @@ void TForm1::Button1Click(QObject*) {
     savePictureFile(bmp, path.toStdString());
 }
 
-void TForm1::Button5Click(QObject*) {
-    Image1->setPicture(Image2->picture());
-    Image3->setPicture(Image2->picture());
-}
+void TForm1::Button5Click(QObject*) { showAsWorkingPicture(Image2->picture()); }
 
 void TForm1::Button6Click(QObject*) {
     const SettingsFieldTexts fields{
@@ -104,11 +101,23 @@ void TForm1::Button9Click(QObject* Sender) {
 }
 
 // Starts from the working picture and leaves the result in both the display and the working
-// picture; the working picture changes only once the whole picture is converted.
+// picture. The slots let go of the working picture while it is rewritten, so that pixels no
+// other slot holds are rewritten in place instead of into a new store whose pages would all be
+// touched for the first time; a pass that fails leaves both slots as they were.
 void TForm1::runConversionPass(const ChannelTables& tables) {
-    Image1->setPicture(Image3->picture());
-    Picture display = Image1->picture();
-    convertPicture(display, tables);
-    Image1->setPicture(display);
-    Image3->setPicture(Image1->picture());
+    Picture working = Image3->picture();
+    Image1->setPicture(Picture());
+    Image3->setPicture(Picture());
+    try {
+        convertPicture(working, tables);
+    } catch (...) {
+        showAsWorkingPicture(working);
+        throw;
+    }
+    showAsWorkingPicture(working);
+}
+
+void TForm1::showAsWorkingPicture(const Picture& picture) {
+    Image1->setPicture(picture);
+    Image3->setPicture(picture);
 }

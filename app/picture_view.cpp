@@ -5,27 +5,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
+
+#include "picture_files/pixel_codec.h"
 
 namespace recolor {
 namespace {
 
-// A whole-picture image of up to 256 MiB is kept for fast repaints; beyond that a 1-bit
-// picture could ask for 32 times its own size, so only the exposed part is ever converted.
-constexpr std::int64_t kLargestHeldPixels = std::int64_t{64} << 20;
-
-bool fitsWholeImage(const Picture& picture) {
-    return std::int64_t{picture.width()} * picture.height() <= kLargestHeldPixels;
-}
-
-QImage toImage(const Picture& picture) {
-    if (picture.empty()) return {};
-    QImage image(picture.width(), picture.height(), QImage::Format_RGB32);
-    if (image.isNull()) return {};  // no memory for it: show nothing
-    for (std::int32_t y = 0; y < picture.height(); ++y) {
-        picture.readRowArgb32(y, reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
-    }
-    return image;
-}
+// The most pixels converted for the screen in one piece: a full-HD view in one piece, and a
+// bound on the buffer however large a painted area is asked for (a grab of the whole picture).
+constexpr std::int64_t kPiecePixels = std::int64_t{1} << 21;
+constexpr std::int32_t kPieceColumns = 4096;
 
 int logicalExtent(std::int32_t devicePixels, qreal ratio) {
     const double extent = std::ceil(static_cast<double>(devicePixels) / ratio);
@@ -38,8 +28,6 @@ PictureView::PictureView(QWidget* parent) : QWidget(parent) {}
 
 void PictureView::setPicture(Picture picture) {
     picture_ = std::move(picture);
-    imageIsCurrent_ = false;
-    image_ = QImage();
     update();
 }
 
@@ -50,45 +38,61 @@ QSize PictureView::pictureSizeOnScreen() const {
 
 void PictureView::paintEvent(QPaintEvent* event) {
     if (picture_.empty()) return;
-    QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
-    if (!fitsWholeImage(picture_)) {
-        paintPart(painter, event->rect(), ratio);
-        return;
-    }
-    if (!imageIsCurrent_) {
-        image_ = toImage(picture_);
-        imageIsCurrent_ = true;
-    }
-    if (image_.isNull()) return;
-    image_.setDevicePixelRatio(ratio);
-    painter.drawImage(QPointF(0, 0), image_);
-}
-
-// Converts only the picture pixels under the exposed rectangle, which the scroll area keeps
-// to what the window shows.
-void PictureView::paintPart(QPainter& painter, const QRect& exposed, qreal ratio) const {
+    // The exposed rectangle is what the scroll area shows of this control, or the newly shown
+    // strip of a scroll: only those picture pixels are converted.
+    const QRect exposed = event->rect();
     const QRect device = QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio)
                              .toAlignedRect()
                              .intersected(QRect(0, 0, picture_.width(), picture_.height()));
     if (device.isEmpty()) return;
-    QImage part(device.size(), QImage::Format_RGB32);
-    if (part.isNull()) return;
-    const PixelCodec codec(picture_);
-    for (int y = 0; y < device.height(); ++y) {
-        const std::uint8_t* row = picture_.displayRow(device.y() + y);
-        auto* out = reinterpret_cast<QRgb*>(part.scanLine(y));
-        if (row == nullptr) {
-            std::fill_n(out, device.width(), qRgb(0, 0, 0));
-            continue;
-        }
-        for (int x = 0; x < device.width(); ++x) {
-            const Rgb colour = codec.decode(codec.load(row, device.x() + x));
-            out[x] = qRgb(colour.red, colour.green, colour.blue);
+    QPainter painter(this);
+    const RowConverter converter(picture_);
+    const int columns = std::min(device.width(), kPieceColumns);
+    const int rows = static_cast<int>(std::max<std::int64_t>(1, kPiecePixels / columns));
+    for (int top = device.top(); top <= device.bottom(); top += rows) {
+        for (int left = device.left(); left <= device.right(); left += columns) {
+            const QRect piece = QRect(left, top, columns, rows).intersected(device);
+            paintPiece(painter, converter, piece, ratio);
         }
     }
-    part.setDevicePixelRatio(ratio);
-    painter.drawImage(QPointF(device.topLeft()) / ratio, part);
+}
+
+// Converts the picture pixels of `piece` (device pixels) into the screen buffer and paints them.
+void PictureView::paintPiece(QPainter& painter, const RowConverter& converter, const QRect& piece,
+                             qreal ratio) {
+    QImage shown = screenBuffer(piece.size());
+    if (shown.isNull()) return;  // no memory for it: show nothing
+    for (int y = 0; y < piece.height(); ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(shown.scanLine(y));
+        const std::uint8_t* row = picture_.displayRow(piece.y() + y);
+        if (row == nullptr) {
+            std::fill_n(out, piece.width(), 0xFF000000u);
+            continue;
+        }
+        converter.convert(row, piece.x(), piece.width(), out);
+    }
+    shown.setDevicePixelRatio(ratio);
+    painter.drawImage(QPointF(piece.topLeft()) / ratio, shown);
+}
+
+// A view of `size` onto one buffer kept from paint to paint: a fresh one for each paint would
+// have its pages faulted in anew every time.
+QImage PictureView::screenBuffer(QSize size) {
+    const std::int64_t needed = std::int64_t{size.width()} * size.height();
+    if (screenBufferPixels_ < needed) {
+        screenBuffer_.reset();  // the old one goes before the new one comes
+        screenBufferPixels_ = 0;
+        try {
+            screenBuffer_ =
+                std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(needed));
+        } catch (const std::bad_alloc&) {
+            return {};  // no memory for it: show nothing
+        }
+        screenBufferPixels_ = needed;
+    }
+    return QImage(reinterpret_cast<uchar*>(screenBuffer_.get()), size.width(), size.height(),
+                  size.width() * 4, QImage::Format_RGB32);
 }
 
 }  // namespace recolor

@@ -3,10 +3,14 @@
 #include <QImage>
 #include <QSize>
 #include <QWidget>
+#include <cstdint>
+#include <memory>
 
 #include "picture_files/picture.h"
 
 namespace recolor {
+
+class RowConverter;
 
 // A picture slot: holds one picture and, when shown, paints it at its natural size at the
 // top-left corner, one picture pixel per device pixel; whatever the picture does not cover
@@ -30,13 +34,15 @@ class PictureView : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void paintPart(QPainter& painter, const QRect& exposed, qreal ratio) const;
+    void paintPiece(QPainter& painter, const RowConverter& converter, const QRect& piece,
+                    qreal ratio);
+    QImage screenBuffer(QSize size);
 
     Picture picture_;
-    // Built at the first paint after a change, so hidden slots never build one; a picture too
-    // large to hold this way is painted straight from its pixels, part by part.
-    QImage image_;
-    bool imageIsCurrent_ = false;
+    // The picture is painted straight from its pixels, converting only what is exposed; this
+    // holds the converted pixels of one piece at a time and is reused from paint to paint.
+    std::unique_ptr<std::uint32_t[]> screenBuffer_;
+    std::int64_t screenBufferPixels_ = 0;
 };
 
 }  // namespace recolor

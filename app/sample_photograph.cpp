@@ -1,7 +1,6 @@
 #include "app/sample_photograph.h"
 
-#include <QByteArray>
-#include <QFile>
+#include <QResource>
 #include <cstdint>
 #include <span>
 
@@ -10,12 +9,18 @@
 
 namespace recolor {
 
+// Read in place from the program file: the resource is stored uncompressed, and a copy of it
+// first would cost a fresh 2.6 MB at every start.
 Picture loadSamplePhotograph() {
-    QFile resource(QStringLiteral(":/sample/sample.bmp"));
-    resource.open(QIODevice::ReadOnly);
-    const QByteArray bytes = resource.readAll();
-    MemoryByteSource source(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                      static_cast<std::size_t>(bytes.size())));
+    const QResource resource(QStringLiteral(":/sample/sample.bmp"));
+    QByteArray unpacked;
+    std::span<const std::uint8_t> bytes(resource.data(), static_cast<std::size_t>(resource.size()));
+    if (resource.compressionAlgorithm() != QResource::NoCompression) {
+        unpacked = resource.uncompressedData();
+        bytes = std::span(reinterpret_cast<const std::uint8_t*>(unpacked.constData()),
+                          static_cast<std::size_t>(unpacked.size()));
+    }
+    MemoryByteSource source(bytes);
     return readBmp(source);
 }
 

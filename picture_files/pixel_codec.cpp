@@ -209,42 +209,51 @@ std::uint32_t RowConverter::maskedToArgb(std::uint32_t stored) const {
         {readChannel(stored, red_), readChannel(stored, green_), readChannel(stored, blue_)});
 }
 
+void RowConverter::convert(const std::uint8_t* row, std::int32_t first, std::int32_t count,
+                           std::uint32_t* out) const {
+    const std::int64_t begin = std::max<std::int64_t>(first, 0);
+    const std::int64_t end =
+        std::min<std::int64_t>(std::int64_t{first} + std::max(count, 0), width_);
+    if (begin >= end) return;
+    routine_(*this, row, static_cast<std::int32_t>(begin), static_cast<std::int32_t>(end), out);
+}
+
 template <int Bits>
-void RowConverter::indexedRow(const RowConverter& self, const std::uint8_t* row,
-                              std::uint32_t* out) {
+void RowConverter::indexedRow(const RowConverter& self, const std::uint8_t* row, std::int32_t begin,
+                              std::int32_t end, std::uint32_t* out) {
     constexpr int kPerByte = 8 / Bits;
     constexpr unsigned kIndexMask = (1u << Bits) - 1;
-    for (std::int32_t x = 0; x < self.width_; ++x) {
+    for (std::int32_t x = begin; x < end; ++x) {
         const int shift = 8 - Bits * (x % kPerByte + 1);
-        out[x] = self.palette_[(row[x / kPerByte] >> shift) & kIndexMask];
+        *out++ = self.palette_[(row[x / kPerByte] >> shift) & kIndexMask];
     }
 }
 
 void RowConverter::maskedRow16(const RowConverter& self, const std::uint8_t* row,
-                               std::uint32_t* out) {
-    for (std::int32_t x = 0; x < self.width_; ++x) {
-        out[x] = self.maskedToArgb(loadLittle16(row + 2 * std::size_t(x)));
+                               std::int32_t begin, std::int32_t end, std::uint32_t* out) {
+    for (std::int32_t x = begin; x < end; ++x) {
+        *out++ = self.maskedToArgb(loadLittle16(row + 2 * std::size_t(x)));
     }
 }
 
 void RowConverter::maskedRow32(const RowConverter& self, const std::uint8_t* row,
-                               std::uint32_t* out) {
-    for (std::int32_t x = 0; x < self.width_; ++x) {
-        out[x] = self.maskedToArgb(loadLittle32(row + 4 * std::size_t(x)));
+                               std::int32_t begin, std::int32_t end, std::uint32_t* out) {
+    for (std::int32_t x = begin; x < end; ++x) {
+        *out++ = self.maskedToArgb(loadLittle32(row + 4 * std::size_t(x)));
     }
 }
 
-void RowConverter::plainRow24(const RowConverter& self, const std::uint8_t* row,
-                              std::uint32_t* out) {
-    for (std::int32_t x = 0; x < self.width_; ++x) {
-        out[x] = kOpaque | loadLittle24(row + 3 * std::size_t(x));
+void RowConverter::plainRow24(const RowConverter&, const std::uint8_t* row, std::int32_t begin,
+                              std::int32_t end, std::uint32_t* out) {
+    for (std::int32_t x = begin; x < end; ++x) {
+        *out++ = kOpaque | loadLittle24(row + 3 * std::size_t(x));
     }
 }
 
-void RowConverter::plainRow32(const RowConverter& self, const std::uint8_t* row,
-                              std::uint32_t* out) {
-    for (std::int32_t x = 0; x < self.width_; ++x) {
-        out[x] = kOpaque | (loadLittle32(row + 4 * std::size_t(x)) & 0xFFFFFFu);
+void RowConverter::plainRow32(const RowConverter&, const std::uint8_t* row, std::int32_t begin,
+                              std::int32_t end, std::uint32_t* out) {
+    for (std::int32_t x = begin; x < end; ++x) {
+        *out++ = kOpaque | (loadLittle32(row + 4 * std::size_t(x)) & 0xFFFFFFu);
     }
 }
 

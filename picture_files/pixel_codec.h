@@ -50,17 +50,31 @@ class RowConverter {
   public:
     explicit RowConverter(const Picture& picture);
 
-    void convert(const std::uint8_t* row, std::uint32_t* out) const { routine_(*this, row, out); }
+    // The whole row, width() words.
+    void convert(const std::uint8_t* row, std::uint32_t* out) const {
+        routine_(*this, row, 0, width_, out);
+    }
+    // The `count` columns from `first` on, cut to the row: one word for each column of the
+    // picture in that range.
+    void convert(const std::uint8_t* row, std::int32_t first, std::int32_t count,
+                 std::uint32_t* out) const;
 
   private:
-    using Routine = void (*)(const RowConverter&, const std::uint8_t*, std::uint32_t*);
+    // Converts the columns [begin, end), which lie within the row.
+    using Routine = void (*)(const RowConverter&, const std::uint8_t*, std::int32_t begin,
+                             std::int32_t end, std::uint32_t*);
 
     template <int Bits>
-    static void indexedRow(const RowConverter& self, const std::uint8_t* row, std::uint32_t* out);
-    static void maskedRow16(const RowConverter& self, const std::uint8_t* row, std::uint32_t* out);
-    static void maskedRow32(const RowConverter& self, const std::uint8_t* row, std::uint32_t* out);
-    static void plainRow24(const RowConverter& self, const std::uint8_t* row, std::uint32_t* out);
-    static void plainRow32(const RowConverter& self, const std::uint8_t* row, std::uint32_t* out);
+    static void indexedRow(const RowConverter& self, const std::uint8_t* row, std::int32_t begin,
+                           std::int32_t end, std::uint32_t* out);
+    static void maskedRow16(const RowConverter& self, const std::uint8_t* row, std::int32_t begin,
+                            std::int32_t end, std::uint32_t* out);
+    static void maskedRow32(const RowConverter& self, const std::uint8_t* row, std::int32_t begin,
+                            std::int32_t end, std::uint32_t* out);
+    static void plainRow24(const RowConverter& self, const std::uint8_t* row, std::int32_t begin,
+                           std::int32_t end, std::uint32_t* out);
+    static void plainRow32(const RowConverter& self, const std::uint8_t* row, std::int32_t begin,
+                           std::int32_t end, std::uint32_t* out);
 
     std::uint32_t maskedToArgb(std::uint32_t stored) const;
 

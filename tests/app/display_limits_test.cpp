@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -137,6 +138,56 @@ TEST_F(DisplayLimits, APictureLargerThanTheScreenScrollsToEitherEnd) {
     form->Button9->setFocus(Qt::TabFocusReason);  // the scroll bars take no part in Tab
     QTest::keyClick(form->Button9, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), form->Button2);
+}
+
+// What the screen shows: the window's backing store, which scrolling updates by moving what
+// it already holds and painting only the strip it uncovers (a grab would paint it all anew).
+QImage onScreen(QWidget* window) { return window->screen()->grabWindow(window->winId()).toImage(); }
+
+TEST_F(DisplayLimits, AConvertedLargePictureShowsItsOwnPixelsAtEveryEdgeAsItScrolls) {
+    load("large.bmp", patternBmp(3001, 2003));
+    const Picture loaded = form->Image1->picture();
+    typeInto(form->Edit2, "200");
+    typeInto(form->Edit3, "100");
+    click(form->Button3);
+    const Picture& converted = form->Image1->picture();
+    ASSERT_TRUE(errors.boxes().empty());
+    ASSERT_FALSE(converted.sharesPixelsWith(loaded));
+    QWidget* viewport = scrollArea->viewport();
+    const auto expectShownAsConverted = [&](const char* where) {
+        QTest::qWait(0);
+        const QImage shown = onScreen(form.get());
+        const int right = viewport->width() - 1, bottom = viewport->height() - 1;
+        for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom),
+                                    QPoint(right, bottom), QPoint(right / 2, bottom / 2)}) {
+            const QPoint at = form->Image1->mapFrom(viewport, corner);
+            if (at.x() < 0 || at.y() < 0) continue;  // left of or above the picture
+            const Rgb expected = rgbOf(converted.pixel(at.x(), at.y()));
+            ASSERT_NE(expected, rgbOf(loaded.pixel(at.x(), at.y())));
+            EXPECT_EQ(shownAt(shown, viewport->mapTo(form.get(), corner)), expected)
+                << where << ", picture pixel " << at.x() << "," << at.y();
+        }
+    };
+    expectShownAsConverted("at the start");
+    QScrollBar* across = scrollArea->horizontalScrollBar();
+    QScrollBar* down = scrollArea->verticalScrollBar();
+    // Uneven steps, so that every scroll uncovers a strip that no earlier paint lined up with.
+    const auto scrollTo = [&](QScrollBar* bar, int end) {
+        while (bar->value() != end) {
+            bar->setValue(end > bar->value() ? std::min(end, bar->value() + 97)
+                                             : std::max(end, bar->value() - 97));
+            QTest::qWait(0);
+        }
+    };
+    scrollTo(across, across->maximum());
+    expectShownAsConverted("at the right edge");
+    scrollTo(down, down->maximum());
+    expectShownAsConverted("at the bottom right corner");
+    scrollTo(across, 0);
+    expectShownAsConverted("at the bottom edge, left");
+    scrollTo(down, 0);
+    expectShownAsConverted("back at the top left corner");
+    EXPECT_TRUE(errors.boxes().empty());
 }
 
 TEST_F(DisplayLimits, ManyConversionsInARowKeepTheSlotsSharingAndMemoryFlat) {

@@ -73,6 +73,7 @@ Rgb rgbOf(ColourValue value);
 bool samePixels(const Picture& a, const Picture& b);
 // The colour of a grabbed image's pixel, in device pixels.
 Rgb shownAt(const QImage& image, int x, int y);
+inline Rgb shownAt(const QImage& image, QPoint at) { return shownAt(image, at.x(), at.y()); }
 void writeFile(const QString& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace recolor::testing

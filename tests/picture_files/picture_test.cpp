@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "picture_files/errors.h"
@@ -158,16 +159,22 @@ TEST(PixelAccess, OutsideThePictureReadsZeroAndWritesNothing) {
     EXPECT_EQ(Picture().pixel(0, 0), 0);
 }
 
+const std::vector<PixelFormat> kEveryDepth = {
+    {1, {}},    {4, {}},  {8, {}},  {16, {}},
+    {16, k565}, {24, {}}, {32, {}}, {32, ChannelMasks{0x3FF00000, 0x000FFC00, 0x000003FF}}};
+
+Picture patternPicture(std::int32_t width, std::int32_t height, const PixelFormat& format) {
+    Picture picture = Picture::create(width, height, format, RowOrder::BottomUp, kFourColours);
+    auto bytes = picture.writablePixelBytes();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    }
+    return picture;
+}
+
 TEST(RowConversion, MatchesPixelReadsAtEveryDepth) {
-    const std::vector<PixelFormat> formats = {
-        {1, {}},    {4, {}},  {8, {}},  {16, {}},
-        {16, k565}, {24, {}}, {32, {}}, {32, ChannelMasks{0x3FF00000, 0x000FFC00, 0x000003FF}}};
-    for (const PixelFormat& format : formats) {
-        Picture picture = Picture::create(5, 2, format, RowOrder::BottomUp, kFourColours);
-        auto bytes = picture.writablePixelBytes();
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
-        }
+    for (const PixelFormat& format : kEveryDepth) {
+        const Picture picture = patternPicture(5, 2, format);
         for (std::int32_t y = 0; y < 2; ++y) {
             std::vector<std::uint32_t> row(5);
             picture.readRowArgb32(y, row.data());
@@ -176,6 +183,32 @@ TEST(RowConversion, MatchesPixelReadsAtEveryDepth) {
                 const std::uint32_t expected = 0xFF000000u | c.red << 16 | c.green << 8 | c.blue;
                 EXPECT_EQ(row[x], expected) << format.bitsPerPixel << " bits, x " << x;
             }
+        }
+    }
+}
+
+// The display converts only the columns it shows; sub-byte pixels start mid-byte there.
+TEST(RowConversion, AColumnRangeGivesThoseColumnsOfTheWholeRowCutToThePicture) {
+    struct Range {
+        std::int32_t first, count, begin, end;  // asked for, and the columns expected
+    };
+    const Range ranges[] = {{0, 13, 0, 13}, {1, 5, 1, 6},     {3, 1, 3, 4},    {7, 6, 7, 13},
+                            {-2, 4, 0, 2},  {10, 10, 10, 13}, {13, 1, 13, 13}, {5, 0, 5, 5}};
+    constexpr std::uint32_t kUntouched = 0x12345678;
+    for (const PixelFormat& format : kEveryDepth) {
+        const Picture picture = patternPicture(13, 1, format);
+        const RowConverter converter(picture);
+        std::vector<std::uint32_t> whole(13);
+        converter.convert(picture.displayRow(0), whole.data());
+        for (const Range& range : ranges) {
+            std::vector<std::uint32_t> part(14, kUntouched);
+            converter.convert(picture.displayRow(0), range.first, range.count, part.data());
+            const auto converted = static_cast<std::size_t>(range.end - range.begin);
+            EXPECT_TRUE(
+                std::equal(whole.begin() + range.begin, whole.begin() + range.end, part.begin()))
+                << format.bitsPerPixel << " bits, from " << range.first;
+            EXPECT_EQ(part[converted], kUntouched)
+                << format.bitsPerPixel << " bits, from " << range.first;
         }
     }
 }
