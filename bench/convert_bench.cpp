@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/noise.h"
 #include "convert/byte_forms.h"
 #include "convert/conversion_pass.h"
 #include "convert/pass_kernels.h"
@@ -88,14 +89,7 @@ const Picture& samplePicture(const FormatCase& format, std::int32_t width, std::
     }
     Picture picture =
         Picture::create(width, height, format.format, RowOrder::BottomUp, std::move(table));
-    std::uint64_t state = 0x9E3779B97F4A7C15u;
-    auto bytes = picture.writablePixelBytes();
-    for (std::size_t i = 0; i < bytes.size(); i += 8) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        std::memcpy(bytes.data() + i, &state, std::min<std::size_t>(8, bytes.size() - i));
-    }
+    bench::fillWithNoise(picture.writablePixelBytes());
     return made.emplace(key, std::move(picture)).first->second;
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+#include "bench/noise.h"
 #include "app/main_window.h"
 #include "picture_files/bitmap_file.h"
 
@@ -62,14 +63,7 @@ class PaintCounter : public QObject {
 
 Picture noisePicture(std::int32_t width, std::int32_t height) {
     Picture picture = Picture::create(width, height, {24, std::nullopt});
-    std::uint64_t state = 0x9E3779B97F4A7C15u;
-    auto bytes = picture.writablePixelBytes();
-    for (std::size_t i = 0; i < bytes.size(); i += 8) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        std::memcpy(bytes.data() + i, &state, std::min<std::size_t>(8, bytes.size() - i));
-    }
+    bench::fillWithNoise(picture.writablePixelBytes());
     return picture;
 }
 
