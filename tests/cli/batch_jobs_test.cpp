@@ -104,6 +104,9 @@ TEST_F(BatchJobsTest, SeveralJobsWriteAndReportExactlyAsOne) {
 }
 
 TEST_F(BatchJobsTest, ATerminalShowsProgressAndASummaryUnlessQuiet) {
+    if (const std::string why = testing::whyNoPseudoTerminal(); !why.empty()) {
+        GTEST_SKIP() << "the system gives no pseudo-terminal: " << why;
+    }
     // Missing, so that its message holds the name too.
     const std::string hostile = in.file("bad\x1b]0;title\x07.bmp");
     const std::string failure = hostile + ": ファイル " + hostile +

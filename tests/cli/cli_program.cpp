@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "scratch_folder_support.h"
 
@@ -77,6 +78,20 @@ ProgramRun runCli(const std::vector<std::string>& arguments, const std::filesyst
 
 // The terminal's buffer holds far more than the few lines a small batch shows, so the
 // program never waits for the test to read.
+std::string whyNoPseudoTerminal() {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0) return std::string("posix_openpt: ") + std::strerror(errno);
+    std::string why;
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        why = std::string("grantpt or unlockpt: ") + std::strerror(errno);
+    } else if (const char* name = ::ptsname(master);
+               name == nullptr || ::access(name, R_OK | W_OK) != 0) {
+        why = std::string("no terminal device to open: ") + std::strerror(errno);
+    }
+    ::close(master);
+    return why;
+}
+
 ProgramRun runCliOnTerminal(const std::vector<std::string>& arguments,
                             const std::filesystem::path& logs, int columns) {
     ProgramRun result;

@@ -15,6 +15,10 @@ struct ProgramRun {
 // Runs the built recolor-cli with stdout and stderr caught in files in `logs`.
 ProgramRun runCli(const std::vector<std::string>& arguments, const std::filesystem::path& logs);
 
+// Why no pseudo-terminal can be opened here (a root without /dev/pts mounted, say), or
+// empty when one can.
+std::string whyNoPseudoTerminal();
+
 // Runs it with stdout on a pseudo-terminal `columns` wide; `out` is what the terminal got.
 ProgramRun runCliOnTerminal(const std::vector<std::string>& arguments,
                             const std::filesystem::path& logs, int columns);

@@ -17,14 +17,17 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Polls a command for up to ten seconds.
-wait_for() {
-    for _ in $(seq 100); do
+# Polls a command for up to thirty seconds (a loaded machine starts Qt's dialogs slowly).
+poll() {
+    local tries=$1
+    shift
+    for _ in $(seq "$tries"); do
         "$@" >/dev/null 2>&1 && return 0
         sleep 0.1
     done
-    fail "timed out waiting for: $*"
+    return 1
 }
+wait_for() { poll 300 "$@" || fail "timed out waiting for: $*"; }
 
 Xvfb -displayfd 3 -screen 0 1600x1100x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
@@ -46,13 +49,19 @@ dialog_closed() { (($(dialog_count) == base_count)); }
 
 # Clicks the button whose client-area rectangle starts at (left, top) with the given size.
 click_button() { xdotool mousemove --window "$window" $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1; }
-# Waits for the file dialog, types the path into its focused name field and confirms.
+# Waits for the file dialog, types the path into its focused name field and confirms. Keys
+# typed before the dialog takes the focus are lost, so a dialog still open a few seconds later
+# gets the whole path again over what its field holds.
 answer_dialog() {
     wait_for dialog_open
-    sleep 0.3
-    xdotool type --delay 5 "$1"
-    xdotool key Return
-    wait_for dialog_closed
+    for pause in 0.3 1 3; do
+        sleep "$pause"
+        xdotool key ctrl+a
+        xdotool type --delay 5 "$1"
+        xdotool key Return
+        poll 50 dialog_closed && return 0
+    done
+    fail "the file dialog did not take the path $1"
 }
 
 click_button 16 488 157 33          # 画像ファイルの読み込み
