@@ -42,16 +42,18 @@ Picture expandedTo24Bits(const Picture& picture) {
 
 }  // namespace
 
-Picture decodeTarget(std::uint64_t width, std::uint64_t height, bool alpha) {
-    if (width == 0 || height == 0) throw PictureFileError(kInvalidBitmapMessage);
+bool fitsStoreLimit(std::uint64_t width, std::uint64_t height, bool alpha) {
     constexpr std::uint64_t kLargest = std::numeric_limits<std::int32_t>::max();
     const std::uint64_t bytesPerPixel = alpha ? 4 : 3;
     // The pixel bytes alone, before any row padding, already exceed the limit: refuse here so
     // that no product below can wrap around.
-    if (width > kLargest || height > kLargest ||
-        width * bytesPerPixel > kMaxPixelStoreBytes / height) {
-        throw PictureFileError(kOutOfMemoryMessage);
-    }
+    return height == 0 || (width <= kLargest && height <= kLargest &&
+                           width * bytesPerPixel <= kMaxPixelStoreBytes / height);
+}
+
+Picture decodeTarget(std::uint64_t width, std::uint64_t height, bool alpha) {
+    if (width == 0 || height == 0) throw PictureFileError(kInvalidBitmapMessage);
+    if (!fitsStoreLimit(width, height, alpha)) throw PictureFileError(kOutOfMemoryMessage);
     return Picture::create(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
                            PixelFormat{alpha ? 32 : 24, {}});
 }

@@ -11,6 +11,9 @@ namespace recolor {
 // allocated: PictureFileError with the out-of-memory message for too large a picture, the
 // invalid-bitmap one for an empty one.
 Picture decodeTarget(std::uint64_t width, std::uint64_t height, bool alpha);
+// Whether decodeTarget() would take that size, for a decoder to ask before its library
+// allocates anything by it.
+bool fitsStoreLimit(std::uint64_t width, std::uint64_t height, bool alpha);
 
 // The writable bytes of the decoded row y, counted from the top, of a picture made by
 // decodeTarget(), and the distance from one such row to the next below it.

@@ -42,10 +42,12 @@ void onError(j_common_ptr info) {
     std::longjmp(errors.jump, 1);
 }
 
-// Warnings are not shown; a file that ends early is refused rather than padded with grey.
+// Warnings are not shown; a file that ends early, or whose compressed data stops short of
+// the next marker, is refused rather than padded with grey.
 void onMessage(j_common_ptr info, int level) {
     JpegErrors& errors = errorsOf(info);
-    if (level < 0 && errors.manager.msg_code == JWRN_JPEG_EOF) errors.truncated = true;
+    const int code = errors.manager.msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) errors.truncated = true;
 }
 
 void limitScans(j_common_ptr info) {
@@ -204,7 +206,13 @@ class JpegWriter {
 bool writeAll(JpegWriter& writer, const EncoderRows& rows, const PictureMetadata& metadata,
               int quality, JSAMPARRAY rowTable, const JOCTET* exif) {
     jpeg_compress_struct& info = writer.info();
-    if (setjmp(writer.errors().jump)) return false;
+    if (setjmp(writer.errors().jump)) {
+        // The library frees the buffer it hands out when it grows one, and names the new one
+        // only at the end: after a failure the pointer may be stale, so it is dropped, not
+        // freed (a leak on a failed write beats a double free).
+        writer.output().bytes = nullptr;
+        return false;
+    }
     jpeg_mem_dest(&info, &writer.output().bytes, &writer.output().size);
     info.image_width = rows.width;
     info.image_height = rows.height;

@@ -18,6 +18,9 @@ namespace {
 // Larger ancillary chunks (an ICC profile, EXIF, text) are refused rather than allocated.
 constexpr png_alloc_size_t kLargestChunk = 16 * 1024 * 1024;
 constexpr int kCompressionLevel = 2;
+// Deflate packs at most 258 bytes into 2 bits, so no PNG holds more than about 1032 bytes of
+// rows for each byte of the file.
+constexpr std::uint64_t kMostRowBytesPerFileByte = 1032;
 
 struct PngState {
     std::span<const std::uint8_t> input;
@@ -55,8 +58,9 @@ void appendToVector(png_structp png, png_bytep bytes, png_size_t length) {
         state.output->insert(state.output->end(), bytes, bytes + length);
     } catch (...) {
         state.outputFailure = std::current_exception();
-        png_error(png, "output");
     }
+    // Jumping out of the handler itself would leave the exception caught forever.
+    if (state.outputFailure) png_error(png, "output");
 }
 
 void noFlush(png_structp) {}
@@ -95,7 +99,17 @@ struct PngHeader {
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     bool alpha = false;
+    int passes = 1;  // seven for an interlaced file
 };
+
+// Whether the file is long enough to hold the rows its header claims. A few bytes claiming a
+// huge picture would otherwise have libpng size and clear its row buffers by the claim.
+bool couldHoldItsRows(png_structp png, png_infop info, std::size_t fileBytes) {
+    const std::uint64_t rowBytes = png_get_rowbytes(png, info);
+    const std::uint64_t height = png_get_image_height(png, info);
+    return rowBytes == 0 ||
+           height <= static_cast<std::uint64_t>(fileBytes) * kMostRowBytesPerFileByte / rowBytes;
+}
 
 // Reads the header and asks libpng for 8-bit BGR or BGRA rows whatever the file holds.
 bool readHeader(png_structp png, png_infop info, PngHeader& header) {
@@ -107,6 +121,17 @@ bool readHeader(png_structp png, png_infop info, PngHeader& header) {
     const int colourType = png_get_color_type(png, info);
     const int bitDepth = png_get_bit_depth(png, info);
     const bool transparentColour = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    header.alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || transparentColour;
+    PngState& state = stateOf(png);
+    if (!fitsStoreLimit(png_get_image_width(png, info), png_get_image_height(png, info),
+                        header.alpha)) {
+        state.outOfMemory = true;
+        return false;
+    }
+    if (!couldHoldItsRows(png, info, state.input.size())) {
+        state.truncated = true;
+        return false;
+    }
     // Rounds to nearest rather than dropping the low byte.
     if (bitDepth == 16) png_set_scale_16(png);
     if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -114,18 +139,21 @@ bool readHeader(png_structp png, png_infop info, PngHeader& header) {
     if (transparentColour) png_set_tRNS_to_alpha(png);
     if ((colourType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
     png_set_bgr(png);
-    png_set_interlace_handling(png);
+    header.passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     header.width = png_get_image_width(png, info);
     header.height = png_get_image_height(png, info);
-    header.alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || transparentColour;
     return png_get_channels(png, info) == (header.alpha ? 4 : 3) &&
            png_get_bit_depth(png, info) == 8;
 }
 
-bool readRows(png_structp png, png_infop info, png_bytepp rows) {
+// Row by row into the picture, each pass of an interlaced file over the same rows, so that
+// no table of row pointers is sized by the claimed height.
+bool readRows(png_structp png, png_infop info, const PngHeader& header, RowsFromTop target) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_read_image(png, rows);
+    for (int pass = 0; pass < header.passes; ++pass) {
+        for (png_uint_32 y = 0; y < header.height; ++y) png_read_row(png, target.row(y), nullptr);
+    }
     png_read_end(png, info);
     return true;
 }
@@ -214,9 +242,7 @@ PictureFile decodePng(std::span<const std::uint8_t> file) {
     result.hasAlpha = header.alpha;
     result.picture = decodeTarget(header.width, header.height, header.alpha);
     const RowsFromTop target = writableRowsFromTop(result.picture);
-    std::vector<png_bytep> rows(header.height);
-    for (png_uint_32 y = 0; y < header.height; ++y) rows[y] = target.row(y);
-    if (!readRows(reader.png(), reader.info(), rows.data())) throwFailure(state);
+    if (!readRows(reader.png(), reader.info(), header, target)) throwFailure(state);
     result.metadata = metadataOf(reader.png(), reader.info());
     return result;
 }

@@ -89,6 +89,17 @@ data[ihdr + 8:ihdr + 16] = struct.pack('>II', 40000, 40000)
 data[ihdr + 21:ihdr + 25] = struct.pack('>I', zlib.crc32(bytes(data[ihdr + 4:ihdr + 21])))
 open(f'{out}/huge_claim.png', 'wb').write(data)
 
+# Claims within the store limit that a file this short cannot hold: 1 x 500,000,000 RGB and
+# 100,000,000 x 1 RGBA with 16-bit samples.
+def tiny_png(width, height, depth, colour):
+    def chunk(kind, body):
+        return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+    ihdr_body = struct.pack('>IIBBBBB', width, height, depth, colour, 0, 0, 0)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr_body) +
+            chunk(b'IDAT', zlib.compress(b'\x00' * 64)) + chunk(b'IEND', b''))
+open(f'{out}/tall_claim.png', 'wb').write(tiny_png(1, 500_000_000, 8, 2))
+open(f'{out}/wide_claim.png', 'wb').write(tiny_png(100_000_000, 1, 16, 6))
+
 data = bytearray(open(jpeg, 'rb').read())
 sof = data.index(b'\xff\xc0')
 data[sof + 5:sof + 9] = struct.pack('>HH', 40000, 40000)

@@ -152,14 +152,26 @@ TEST_F(FormatsCli, UnknownBytesAndHugeClaimsEndWithTheirMessageAndWriteNothing) 
     EXPECT_EQ(unknown.err, withFinalStop(kInvalidBitmapMessage) + "\n");
 
     // A WebP frame cannot claim more than 16384 x 16384, which is within the store limit; its
-    // decoder must still fail without touching the memory it was promised.
-    for (const char* name : {"huge_claim.png", "huge_claim.jpg", "huge_claim.webp"}) {
-        const MeasuredRun huge = runCli({kFixtures + name, output}, logs);
-        EXPECT_EQ(huge.status, 1) << name;
-        if (std::string(name) != "huge_claim.webp") {
-            EXPECT_EQ(huge.err, withFinalStop(kOutOfMemoryMessage) + "\n") << name;
+    // decoder must still fail without touching the memory it was promised. So must PNG claims
+    // within the limit that a file of 69 bytes cannot hold: one pixel wide and 500 million
+    // rows high (a row table alone would be 4 GB), and 100 million pixels wide at 16 bits.
+    const struct {
+        const char* name;
+        const char* message;  // none where the library's refusal may vary
+    } claims[] = {
+        {"huge_claim.png", kOutOfMemoryMessage},
+        {"huge_claim.jpg", kOutOfMemoryMessage},
+        {"huge_claim.webp", nullptr},
+        {"tall_claim.png", kReadErrorMessage},
+        {"wide_claim.png", kReadErrorMessage},
+    };
+    for (const auto& claim : claims) {
+        const MeasuredRun huge = runCli({kFixtures + claim.name, output}, logs);
+        EXPECT_EQ(huge.status, 1) << claim.name;
+        if (claim.message != nullptr) {
+            EXPECT_EQ(huge.err, withFinalStop(claim.message) + "\n") << claim.name;
         }
-        EXPECT_LT(huge.peakKiB, small.peakKiB + 4096) << name;
+        EXPECT_LT(huge.peakKiB, small.peakKiB + 4096) << claim.name;
     }
     EXPECT_FALSE(std::filesystem::exists(output));
 }
@@ -181,15 +193,21 @@ TEST_F(FormatsCli, APictureTheFormatCannotHoldLeavesTheEarlierFileAsItWas) {
 TEST(FormatOptions, QualityFormatAndLosslessAreCheckedAsTheyAreRead) {
     using cli::parseOptions;
     using cli::UsageError;
-    const cli::Options options =
-        parseOptions({"--format", "webp", "--quality", "1", "--quality=100", "--lossless", "a", "b"});
+    const cli::Options options = parseOptions(
+        {"--format", "webp", "--quality", "1", "--quality=100", "--lossless", "a", "b"});
     EXPECT_EQ(options.format, PictureFormat::Webp);
     EXPECT_EQ(options.quality, 100);
     EXPECT_TRUE(options.lossless);
-    for (const auto& bad : std::vector<std::vector<std::string>>{
-             {"--quality", "0"}, {"--quality", "101"}, {"--quality", "9x"}, {"--quality="},
-             {"--quality", "-5"}, {"--quality", " 5"}, {"--quality", "1e2"}, {"--format", "gif"},
-             {"--format", "JPG"}, {"--lossless=yes"}}) {
+    for (const auto& bad : std::vector<std::vector<std::string>>{{"--quality", "0"},
+                                                                 {"--quality", "101"},
+                                                                 {"--quality", "9x"},
+                                                                 {"--quality="},
+                                                                 {"--quality", "-5"},
+                                                                 {"--quality", " 5"},
+                                                                 {"--quality", "1e2"},
+                                                                 {"--format", "gif"},
+                                                                 {"--format", "JPG"},
+                                                                 {"--lossless=yes"}}) {
         std::vector<std::string> arguments = bad;
         arguments.insert(arguments.end(), {"a", "b"});
         EXPECT_THROW(parseOptions(arguments), UsageError) << bad.back();
