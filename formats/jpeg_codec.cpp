@@ -106,6 +106,22 @@ bool readHeader(JpegReader& reader, std::span<const std::uint8_t> file) {
     return true;
 }
 
+// Whether the file is long enough for the blocks its header claims. Each 8 x 8 block of every
+// component costs at least one bit in a Huffman-coded scan, so a few hundred bytes cannot
+// hold a picture of millions of blocks; libjpeg would otherwise size (and for a progressive
+// file clear) buffers for the whole claim first. Arithmetic coding can spend less than a bit
+// on a block, so it is left to the memory limit.
+bool couldHoldItsBlocks(const jpeg_decompress_struct& info, std::size_t fileBytes) {
+    if (info.arith_code) return true;
+    std::uint64_t fewestBlocks = UINT64_MAX;
+    for (int i = 0; i < info.num_components; ++i) {
+        const jpeg_component_info& component = info.comp_info[i];
+        fewestBlocks = std::min<std::uint64_t>(
+            fewestBlocks, std::uint64_t{component.width_in_blocks} * component.height_in_blocks);
+    }
+    return fewestBlocks == UINT64_MAX || fewestBlocks / 8 <= fileBytes;
+}
+
 bool isCmyk(const jpeg_decompress_struct& info) { return info.out_color_space == JCS_CMYK; }
 
 // A CMYK row as BGR, without a colour profile: each colour channel times the black one.
@@ -247,6 +263,7 @@ PictureFile decodeJpeg(std::span<const std::uint8_t> file) {
     PictureFile result;
     result.format = PictureFormat::Jpeg;
     result.picture = decodeTarget(info.image_width, info.image_height, false);
+    if (!couldHoldItsBlocks(info, file.size())) throw PictureFileError(kReadErrorMessage);
     // The saved markers are freed when the decompression finishes.
     result.metadata = metadataOf(reader);
     const RowsFromTop target = writableRowsFromTop(result.picture);

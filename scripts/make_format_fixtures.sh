@@ -100,6 +100,12 @@ def tiny_png(width, height, depth, colour):
 open(f'{out}/tall_claim.png', 'wb').write(tiny_png(1, 500_000_000, 8, 2))
 open(f'{out}/wide_claim.png', 'wb').write(tiny_png(100_000_000, 1, 16, 6))
 
+# A progressive JPEG whose header claims 25000 x 25000, within the store limit.
+data = bytearray(open(f'{out}/jpeg_progressive.jpg', 'rb').read())
+sof = data.index(b'\xff\xc2')
+data[sof + 5:sof + 9] = struct.pack('>HH', 25000, 25000)
+open(f'{out}/tall_claim.jpg', 'wb').write(data)
+
 data = bytearray(open(jpeg, 'rb').read())
 sof = data.index(b'\xff\xc0')
 data[sof + 5:sof + 9] = struct.pack('>HH', 40000, 40000)

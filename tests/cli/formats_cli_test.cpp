@@ -154,7 +154,8 @@ TEST_F(FormatsCli, UnknownBytesAndHugeClaimsEndWithTheirMessageAndWriteNothing) 
     // A WebP frame cannot claim more than 16384 x 16384, which is within the store limit; its
     // decoder must still fail without touching the memory it was promised. So must PNG claims
     // within the limit that a file of 69 bytes cannot hold: one pixel wide and 500 million
-    // rows high (a row table alone would be 4 GB), and 100 million pixels wide at 16 bits.
+    // rows high (a row table alone would be 4 GB), and 100 million pixels wide at 16 bits; and
+    // a progressive JPEG of a few hundred bytes claiming 25000 x 25000.
     const struct {
         const char* name;
         const char* message;  // none where the library's refusal may vary
@@ -164,6 +165,7 @@ TEST_F(FormatsCli, UnknownBytesAndHugeClaimsEndWithTheirMessageAndWriteNothing) 
         {"huge_claim.webp", nullptr},
         {"tall_claim.png", kReadErrorMessage},
         {"wide_claim.png", kReadErrorMessage},
+        {"tall_claim.jpg", kReadErrorMessage},
     };
     for (const auto& claim : claims) {
         const MeasuredRun huge = runCli({kFixtures + claim.name, output}, logs);
