@@ -1,7 +1,6 @@
 #include "cli/batch_run.h"
 
 #include <algorithm>
-#include <map>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -13,18 +12,6 @@
 
 namespace recolor::cli {
 namespace {
-
-// For each output, the earlier input written to the same file, if any: that one must finish
-// first, so that the last input given wins as it does when files are done one by one.
-std::vector<std::size_t> earlierWritersOf(const std::vector<std::string>& outputs) {
-    std::vector<std::size_t> earlier(outputs.size());
-    std::map<std::string, std::size_t> lastWriter;
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        const auto [found, isNew] = lastWriter.try_emplace(outputs[i], i);
-        earlier[i] = isNew ? i : std::exchange(found->second, i);
-    }
-    return earlier;
-}
 
 unsigned workerCount(const Options& options) {
     return options.jobs > 0 ? options.jobs : std::min(availableProcessors(), kMaxJobs);
@@ -54,8 +41,9 @@ int runBatch(const Options& options, const FileConversion& convert, std::ostream
     if (progressColumns > 0 && !options.quiet) line.emplace(progress, progressColumns);
     std::vector<std::pair<std::string, std::string>> failures;
 
-    PoolTasks tasks{inputs.size(), [&](std::size_t i) { return convert(inputs[i], outputs[i]); },
-                    earlierWritersOf(outputs)};
+    // No two outputs are one file (checkOutputs refused the batch before), so the files may
+    // be converted in any order.
+    PoolTasks tasks{inputs.size(), [&](std::size_t i) { return convert(inputs[i], outputs[i]); }};
     PoolReports reports;
     reports.finished = [&](std::size_t i, const std::optional<std::string>& failure) {
         if (!failure) return;

@@ -27,15 +27,12 @@ class SharedState {
     explicit SharedState(const PoolTasks& tasks)
         : tasks_(tasks), outcomes_(tasks.count), finished_(tasks.count, false) {}
 
-    // Takes the next task once the one it waits for has finished; nothing when all are taken.
+    // Takes the next task; nothing when all are taken.
     std::optional<std::size_t> take() {
-        std::unique_lock lock(mutex_);
+        const std::lock_guard lock(mutex_);
         if (next_ == tasks_.count) return std::nullopt;
-        const std::size_t task = next_++;
-        latestStarted_ = task;
-        const std::size_t before = waitsFor(task);
-        changed_.wait(lock, [&] { return before == task || finished_[before]; });
-        return task;
+        latestStarted_ = next_;
+        return next_++;
     }
 
     void finish(std::size_t task, std::optional<std::string> failure) {
@@ -74,9 +71,6 @@ class SharedState {
 
   private:
     bool reportable() const { return reported_ < tasks_.count && finished_[reported_]; }
-    std::size_t waitsFor(std::size_t task) const {
-        return task < tasks_.waitsFor.size() ? std::min(tasks_.waitsFor[task], task) : task;
-    }
 
     const PoolTasks& tasks_;
     std::mutex mutex_;

@@ -23,9 +23,6 @@ struct PoolTasks {
     std::size_t count = 0;
     // Task `i`'s work, on a worker thread: nothing, or the message it failed with.
     std::function<std::optional<std::string>(std::size_t i)> run;
-    // For each task, an earlier task it must not start before (its own index for none); two
-    // tasks writing the same file keep the order they were given in.
-    std::vector<std::size_t> waitsFor;
 };
 
 struct PoolReports {

@@ -10,25 +10,21 @@
 namespace recolor::cli {
 namespace {
 
-// Task 0 cannot finish before task 2 has, so the reports must wait for it; task 4 must not
-// start before task 3 has finished, as two writers of one file.
+// Task 0 cannot finish before task 2 has, so the reports must wait for it.
 TEST(OrderedPool, ReportsInTaskOrderWithinTheWorkerLimit) {
     constexpr std::size_t kTasks = 7;
     constexpr unsigned kWorkers = 3;
     std::atomic<bool> finished[kTasks] = {};
     std::atomic<int> underWay = 0;
     std::atomic<int> mostUnderWay = 0;
-    std::atomic<bool> startedBeforeItsWriter = false;
 
     PoolTasks tasks;
     tasks.count = kTasks;
-    tasks.waitsFor = {0, 1, 2, 3, 3, 5, 6};
     tasks.run = [&](std::size_t i) -> std::optional<std::string> {
         const int now = ++underWay;
         int most = mostUnderWay.load();
         while (now > most && !mostUnderWay.compare_exchange_weak(most, now)) {
         }
-        if (i == 4 && !finished[3]) startedBeforeItsWriter = true;
         if (i == 0) {
             while (!finished[2]) std::this_thread::yield();
         }
@@ -57,7 +53,6 @@ TEST(OrderedPool, ReportsInTaskOrderWithinTheWorkerLimit) {
     EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(failures, (std::vector<std::string>{"failed 1", "failed 3", "failed 5"}));
     EXPECT_LE(mostUnderWay.load(), static_cast<int>(kWorkers));
-    EXPECT_FALSE(startedBeforeItsWriter);
     EXPECT_EQ(lastFinishedCount, kTasks);
 }
 
