@@ -10,27 +10,15 @@
 
 #include "picture_files/bmp_reader.h"
 #include "picture_files/bmp_writer.h"
+#include "fuzz/fuzz_checks.h"
 #include "picture_files/errors.h"
 #include "picture_files/memory_stream.h"
 
 namespace {
 
 using namespace recolor;
-
-void require(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-bool isUsersMessage(const char* message) {
-    for (const char* known : {kReadErrorMessage, kInvalidBitmapMessage, kOutOfMemoryMessage}) {
-        if (std::strcmp(message, known) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
+using fuzz::isUsersMessage;
+using fuzz::require;
 
 std::vector<std::uint8_t> written(const Picture& picture) {
     MemoryByteSink sink;

@@ -6,23 +6,15 @@
 #include <cstring>
 
 #include "formats/any_picture.h"
+#include "fuzz/fuzz_checks.h"
 #include "picture_files/errors.h"
 #include "picture_files/memory_stream.h"
 
 namespace {
 
 using namespace recolor;
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-
-bool isUsersMessage(const char* message) {
-    for (const char* known : {kReadErrorMessage, kInvalidBitmapMessage, kOutOfMemoryMessage}) {
-        if (std::strcmp(message, known) == 0) return true;
-    }
-    return false;
-}
+using fuzz::isUsersMessage;
+using fuzz::require;
 
 // Encoding is slow next to decoding; larger pictures are only decoded.
 constexpr std::int64_t kLargestRewritten = 256 * 256;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+
+#include "picture_files/errors.h"
+
+namespace recolor::fuzz {
+
+// A broken expectation ends the run as a crash, so that the fuzzer keeps the input.
+inline void require(bool condition) {
+    if (!condition) std::abort();
+}
+
+// Whether a reader's failure carries one of the messages a user may see for a bad file.
+inline bool isUsersMessage(const char* message) {
+    for (const char* known : {kReadErrorMessage, kInvalidBitmapMessage, kOutOfMemoryMessage}) {
+        if (std::strcmp(message, known) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace recolor::fuzz
