@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <exception>
-#include <new>
 #include <string>
 
 #include "app/app_title.h"
-#include "picture_files/errors.h"
+#include "app/error_text.h"
+#include "picture/errors.h"
 
 namespace recolor {
 namespace {
@@ -21,18 +21,6 @@ void showMessageBox(const QString& caption, const QString& text) {
 ErrorPresenter& presenter() {
     static ErrorPresenter current = showMessageBox;
     return current;
-}
-
-// An error that wraps another is shown with the innermost message that is not empty.
-std::string innermostMessage(const std::exception& error) {
-    try {
-        std::rethrow_if_nested(error);
-    } catch (const std::exception& inner) {
-        std::string message = innermostMessage(inner);
-        if (!message.empty()) return message;
-    } catch (...) {
-    }
-    return error.what();
 }
 
 void showError(const std::string& message) {
@@ -51,10 +39,8 @@ ErrorPresenter setErrorPresenter(ErrorPresenter replacement) {
 void runGuarded(const std::function<void()>& handler) {
     try {
         handler();
-    } catch (const std::bad_alloc&) {
-        showError(kOutOfMemoryMessage);
-    } catch (const std::exception& error) {
-        showError(innermostMessage(error));
+    } catch (const std::exception&) {
+        showError(userMessage(std::current_exception()));
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include "app/application_setup.h"
 #include "app/main_window.h"
-#include "picture_files/file_io.h"
+#include "files/file_io.h"
 
 int main(int argc, char* argv[]) {
     // A save past the file-size limit must fail with a message, not end the program.

@@ -5,7 +5,8 @@
 #include "app/client_area.h"
 #include "app/error_box.h"
 #include "convert/conversion_pass.h"
-#include "picture_files/bitmap_file.h"
+#include "app/window_formats.h"
+#include "formats/any_picture.h"
 
 using namespace recolor;
 
@@ -41,17 +42,17 @@ void TForm1::setCaption(const QString& caption) {
 }
 
 void TForm1::Button2Click(QObject*) {
-    Picture bmp;
+    PictureFile bmp;
     if (!OpenDialog1->Execute()) return;
     const QString path = OpenDialog1->FileName();
     setCaption(path);
-    bmp = loadPictureFile(path.toStdString());
+    bmp = loadPicture(path.toStdString(), kWindowFormats);
     Image1->setPicture(bmp);
     const QSize shown = Image1->pictureSizeOnScreen();
     Image1->resize(Image1->width(), shown.height());
     Image1->resize(shown.width(), Image1->height());
-    Image2->setPicture(Image1->picture());
-    Image3->setPicture(Image1->picture());
+    Image2->setPicture(Image1->file());
+    Image3->setPicture(Image1->file());
 }
 
 void TForm1::Button3Click(QObject* Sender) {
@@ -62,14 +63,14 @@ void TForm1::Button3Click(QObject* Sender) {
 void TForm1::Button4Click(QObject*) { close(); }
 
 void TForm1::Button1Click(QObject*) {
-    const Picture bmp = Image1->picture();
+    const PictureFile bmp = Image1->file();
     if (!SaveDialog1->Execute()) return;
     const QString path = SaveDialog1->FileName();
     setCaption(path);
-    savePictureFile(bmp, path.toStdString());
+    savePicture(bmp, kWindowSaveSettings, path.toStdString());
 }
 
-void TForm1::Button5Click(QObject*) { showAsWorkingPicture(Image2->picture()); }
+void TForm1::Button5Click(QObject*) { showAsWorkingPicture(Image2->file()); }
 
 void TForm1::Button6Click(QObject*) {
     const SettingsFieldTexts fields{
@@ -105,11 +106,11 @@ void TForm1::Button9Click(QObject* Sender) {
 // other slot holds are rewritten in place instead of into a new store whose pages would all be
 // touched for the first time; a pass that fails leaves both slots as they were.
 void TForm1::runConversionPass(const ChannelTables& tables) {
-    Picture working = Image3->picture();
-    Image1->setPicture(Picture());
-    Image3->setPicture(Picture());
+    PictureFile working = Image3->file();
+    Image1->setPicture({});
+    Image3->setPicture({});
     try {
-        convertPicture(working, tables);
+        convertPicture(working.picture, tables);
     } catch (...) {
         showAsWorkingPicture(working);
         throw;
@@ -117,7 +118,7 @@ void TForm1::runConversionPass(const ChannelTables& tables) {
     showAsWorkingPicture(working);
 }
 
-void TForm1::showAsWorkingPicture(const Picture& picture) {
+void TForm1::showAsWorkingPicture(const PictureFile& picture) {
     Image1->setPicture(picture);
     Image3->setPicture(picture);
 }

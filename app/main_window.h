@@ -82,7 +82,7 @@ class TForm1 : public QWidget {
     void connectHandlers();
     void setCaption(const QString& caption);
     void runConversionPass(const recolor::ChannelTables& tables);
-    void showAsWorkingPicture(const recolor::Picture& picture);
+    void showAsWorkingPicture(const recolor::PictureFile& picture);
 
     QScrollArea* scrollArea_;
     recolor::ClientArea* clientArea_;

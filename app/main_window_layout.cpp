@@ -64,7 +64,7 @@ NumberField* makeField(QWidget* parent, const QString& text, int left, int top, 
     return field;
 }
 
-PictureView* makeSlot(QWidget* parent, const Picture& picture, int left, int top, int width,
+PictureView* makeSlot(QWidget* parent, const PictureFile& picture, int left, int top, int width,
                       int height) {
     auto* slot = new PictureView(parent);
     slot->setGeometry(left, top, width, height);
@@ -105,7 +105,7 @@ void TForm1::createComponents() {
     frame->addWidget(scrollArea_);
     QWidget* area = clientArea_;
 
-    const Picture sample = loadSamplePhotograph();
+    const PictureFile sample = loadSamplePhotograph();
     Image1 = makeSlot(area, sample, 192, 24, 1169, 908);
     Label1 = makeLabel(area, QStringLiteral("R"), 38, 61, 10, 16);
     Label4 = makeLabel(area, QStringLiteral("%"), 131, 305, 16, 16);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <new>
 
-#include "picture_files/pixel_codec.h"
+#include "picture/row_converter.h"
 
 namespace recolor {
 namespace {
@@ -26,28 +26,28 @@ int logicalExtent(std::int32_t devicePixels, qreal ratio) {
 
 PictureView::PictureView(QWidget* parent) : QWidget(parent) {}
 
-void PictureView::setPicture(Picture picture) {
-    picture_ = std::move(picture);
+void PictureView::setPicture(PictureFile file) {
+    file_ = std::move(file);
     update();
 }
 
 QSize PictureView::pictureSizeOnScreen() const {
     const qreal ratio = devicePixelRatioF();
-    return {logicalExtent(picture_.width(), ratio), logicalExtent(picture_.height(), ratio)};
+    return {logicalExtent(file_.picture.width(), ratio), logicalExtent(file_.picture.height(), ratio)};
 }
 
 void PictureView::paintEvent(QPaintEvent* event) {
-    if (picture_.empty()) return;
+    if (file_.picture.empty()) return;
     const qreal ratio = devicePixelRatioF();
     // The exposed rectangle is what the scroll area shows of this control, or the newly shown
     // strip of a scroll: only those picture pixels are converted.
     const QRect exposed = event->rect();
     const QRect device = QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio)
                              .toAlignedRect()
-                             .intersected(QRect(0, 0, picture_.width(), picture_.height()));
+                             .intersected(QRect(0, 0, file_.picture.width(), file_.picture.height()));
     if (device.isEmpty()) return;
     QPainter painter(this);
-    const RowConverter converter(picture_);
+    const RowConverter converter(file_.picture);
     const int columns = std::min(device.width(), kPieceColumns);
     const int rows = static_cast<int>(std::max<std::int64_t>(1, kPiecePixels / columns));
     for (int top = device.top(); top <= device.bottom(); top += rows) {
@@ -65,7 +65,7 @@ void PictureView::paintPiece(QPainter& painter, const RowConverter& converter, c
     if (shown.isNull()) return;  // no memory for it: show nothing
     for (int y = 0; y < piece.height(); ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(shown.scanLine(y));
-        const std::uint8_t* row = picture_.displayRow(piece.y() + y);
+        const std::uint8_t* row = file_.picture.displayRow(piece.y() + y);
         if (row == nullptr) {
             std::fill_n(out, piece.width(), 0xFF000000u);
             continue;

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "picture_files/picture.h"
+#include "formats/picture_file.h"
 
 namespace recolor {
 
 class RowConverter;
 
-// A picture slot: holds one picture and, when shown, paints it at its natural size at the
+// A picture slot: holds one picture, with what its file said beside it, and, when shown, paints it at its natural size at the
 // top-left corner, one picture pixel per device pixel; whatever the picture does not cover
 // shows the window behind it.
 class PictureView : public QWidget {
@@ -21,9 +21,10 @@ class PictureView : public QWidget {
   public:
     explicit PictureView(QWidget* parent = nullptr);
 
-    const Picture& picture() const { return picture_; }
+    const Picture& picture() const { return file_.picture; }
+    const PictureFile& file() const { return file_; }
     // Takes a copy of the picture (sharing its pixels until one of them is written).
-    void setPicture(Picture picture);
+    void setPicture(PictureFile file);
 
     // The control size that covers the picture exactly on this widget's screen: on a screen
     // that scales the window, a picture 1152 pixels wide covers 576 logical pixels at twice the
@@ -38,7 +39,7 @@ class PictureView : public QWidget {
                     qreal ratio);
     QImage screenBuffer(QSize size);
 
-    Picture picture_;
+    PictureFile file_;
     // The picture is painted straight from its pixels, converting only what is exposed; this
     // holds the converted pixels of one piece at a time and is reused from paint to paint.
     std::unique_ptr<std::uint32_t[]> screenBuffer_;

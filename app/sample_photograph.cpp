@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <span>
 
-#include "picture_files/bmp_reader.h"
-#include "picture_files/memory_stream.h"
+#include "app/window_formats.h"
+#include "files/memory_stream.h"
+#include "formats/any_picture.h"
 
 namespace recolor {
 
 // Read in place from the program file: the resource is stored uncompressed, and a copy of it
 // first would cost a fresh 2.6 MB at every start.
-Picture loadSamplePhotograph() {
+PictureFile loadSamplePhotograph() {
     const QResource resource(QStringLiteral(":/sample/sample.bmp"));
     QByteArray unpacked;
     std::span<const std::uint8_t> bytes(resource.data(), static_cast<std::size_t>(resource.size()));
@@ -21,7 +22,7 @@ Picture loadSamplePhotograph() {
                           static_cast<std::size_t>(unpacked.size()));
     }
     MemoryByteSource source(bytes);
-    return readBmp(source);
+    return readPicture(source, kWindowFormats);
 }
 
 }  // namespace recolor

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "picture_files/picture.h"
+#include "formats/picture_file.h"
 
 namespace recolor {
 
 // The photograph every picture slot holds at start, read from the program's own resources.
-Picture loadSamplePhotograph();
+PictureFile loadSamplePhotograph();
 
 }  // namespace recolor

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "picture_files/colour_value.h"
+#include "picture/colour_value.h"
 
 namespace recolor {
 

@@ -19,7 +19,7 @@
 #include "convert/byte_forms.h"
 #include "convert/conversion_pass.h"
 #include "convert/pass_kernels.h"
-#include "picture_files/bitmap_file.h"
+#include "formats/any_picture.h"
 
 namespace recolor {
 namespace {
@@ -262,7 +262,8 @@ BENCHMARK(copyPicture)->Args({1152, 768})->Args({6000, 4000})->Unit(benchmark::k
 // What the window does on a click, on its sample photograph: convert a copy of the loaded
 // picture, then turn every row into the words it paints. Nothing else happens before paint.
 void clickToPaint(benchmark::State& state, Rule rule) {
-    const Picture original = loadPictureFile(RECOLOR_SOURCE_DIR "/app/sample/sample.bmp");
+    const Picture original =
+        loadPicture(RECOLOR_SOURCE_DIR "/app/sample/sample.bmp", {PictureFormat::Bmp}).picture;
     const ChannelTables tables = tablesFor(rule);
     std::vector<std::uint32_t> painted(static_cast<std::size_t>(original.width()) *
                                        static_cast<std::size_t>(original.height()));

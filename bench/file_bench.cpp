@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "picture_files/bitmap_file.h"
+#include "formats/any_picture.h"
 
 namespace recolor {
 namespace {
@@ -66,12 +66,12 @@ void loadFile(benchmark::State& state) {
     const auto width = static_cast<std::int32_t>(state.range(0));
     const auto height = static_cast<std::int32_t>(state.range(1));
     const std::string path = scratchFile(std::to_string(width) + "x" + std::to_string(height));
-    savePictureFile(samplePicture(width, height), path);
+    savePicture({samplePicture(width, height)}, {PictureFormat::Bmp}, path);
     double loadSeconds = 0;
     double plainSeconds = 0;
     for (auto _ : state) {
         const auto loadStart = Clock::now();
-        benchmark::DoNotOptimize(loadPictureFile(path).pixelBytes().data());
+        benchmark::DoNotOptimize(loadPicture(path, {PictureFormat::Bmp}).picture.pixelBytes().data());
         const double seconds = secondsSince(loadStart);
         const auto plainStart = Clock::now();
         plainRead(path);
@@ -91,12 +91,12 @@ void saveFile(benchmark::State& state) {
     const Picture picture = samplePicture(width, height);
     const std::string path = scratchFile("saved.bmp");
     const std::string plainPath = scratchFile("plain.bmp");
-    savePictureFile(picture, path);
+    savePicture({picture}, {PictureFormat::Bmp}, path);
     double saveSeconds = 0;
     double plainSeconds = 0;
     for (auto _ : state) {
         const auto saveStart = Clock::now();
-        savePictureFile(picture, path);
+        savePicture({picture}, {PictureFormat::Bmp}, path);
         const double seconds = secondsSince(saveStart);
         const auto plainStart = Clock::now();
         plainWrite(plainPath, picture.pixelBytes());

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formats/any_picture.h"
-#include "picture_files/memory_stream.h"
+#include "files/memory_stream.h"
 
 int main(int argc, char** argv) {
     using namespace recolor;
@@ -21,13 +21,13 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> bytes(std::filesystem::file_size(argv[1]));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     MemoryByteSource source(bytes);
-    const PictureFile file = readAnyPicture(source);
+    const PictureFile file = readPicture(source, FormatSet::all());
     EncodeSettings settings;
     settings.format = file.format;
     settings.quality = argc > 3 ? std::atoi(argv[3]) : kDefaultQuality;
     settings.lossless = file.lossless;
     MemoryByteSink sink;
-    writeAsFormat(file, settings, sink);
+    writePicture(file, settings, sink);
     std::ofstream out(argv[2], std::ios::binary);
     out.write(reinterpret_cast<const char*>(sink.bytes().data()),
               static_cast<std::streamsize>(sink.bytes().size()));

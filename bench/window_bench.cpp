@@ -25,7 +25,7 @@
 
 #include "bench/noise.h"
 #include "app/main_window.h"
-#include "picture_files/bitmap_file.h"
+#include "formats/any_picture.h"
 
 namespace recolor {
 namespace {
@@ -84,7 +84,7 @@ struct ShownWindow {
         residentBeforeLoad = residentBytes();
         if (width > 0) {
             const QString path = QDir(folder.path()).filePath(QStringLiteral("picture.bmp"));
-            savePictureFile(noisePicture(width, height), path.toStdString());
+            savePicture({noisePicture(width, height)}, {PictureFormat::Bmp}, path.toStdString());
             form->OpenDialog1 = std::make_unique<AnsweringDialog>(path);
             form->Button2Click(form->Button2);
             settle();

@@ -49,7 +49,9 @@ int runBatch(const Options& options, const FileConversion& convert, std::ostream
         if (!failure) return;
         if (line) line->clear();
         failures.emplace_back(inputs[i], *failure);
-        errors << inputs[i] << ": " << *failure << std::endl;
+        // One line a failure, whatever the message holds (the out-of-memory one holds a line
+        // break): the path as given, the message's control characters escaped.
+        errors << inputs[i] << ": " << controlsEscaped(*failure) << std::endl;
     };
     if (line) {
         reports.progress = [&](const PoolProgress& status) {

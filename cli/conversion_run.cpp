@@ -1,18 +1,18 @@
 #include "cli/conversion_run.h"
 
 #include <exception>
-#include <new>
 #include <optional>
 #include <ostream>
 
+#include "app/error_text.h"
 #include "cli/batch_run.h"
 #include "cli/file_arguments.h"
 #include "cli/output_format.h"
 #include "convert/channel_rules.h"
 #include "convert/conversion_pass.h"
 #include "convert/filter_settings.h"
-#include "convert/str_to_int.h"
-#include "picture_files/errors.h"
+#include "text/str_to_int.h"
+#include "picture/errors.h"
 
 namespace recolor::cli {
 
@@ -42,15 +42,7 @@ class Converter {
 };
 
 // What the error box would show for the failure being handled.
-std::string currentFailure() {
-    try {
-        throw;
-    } catch (const std::bad_alloc&) {
-        return withFinalStop(kOutOfMemoryMessage);
-    } catch (const std::exception& error) {
-        return withFinalStop(error.what());
-    }
-}
+std::string currentFailure() { return withFinalStop(userMessage(std::current_exception())); }
 
 }  // namespace
 

@@ -10,25 +10,25 @@
 
 #include "cli/output_format.h"
 #include "formats/any_picture.h"
-#include "picture_files/file_io.h"
+#include "files/file_io.h"
 
 namespace recolor::cli {
 
 PictureFile loadArgument(const std::string& input) {
-    if (input != kStandardStream) return loadAnyPictureFile(input);
+    if (input != kStandardStream) return loadPicture(input, FormatSet::all());
     FileByteSource source = FileByteSource::standardInput(input);
-    return readAnyPicture(source);
+    return readPicture(source, FormatSet::all());
 }
 
 void saveArgument(const PictureFile& file, const EncodeSettings& settings,
                   const std::string& output) {
     if (output != kStandardStream) {
-        savePictureFileAs(file, settings, output);
+        savePicture(file, settings, output);
         return;
     }
     // There is nothing to replace: the bytes go straight through.
     DescriptorByteSink sink(STDOUT_FILENO);
-    writeAsFormat(file, settings, sink);
+    writePicture(file, settings, sink);
 }
 
 namespace {

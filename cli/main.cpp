@@ -8,7 +8,7 @@
 #include "cli/file_arguments.h"
 #include "cli/options.h"
 #include "cli/progress_line.h"
-#include "picture_files/file_io.h"
+#include "files/file_io.h"
 
 int main(int argc, char** argv) {
     using namespace recolor::cli;

@@ -4,7 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "convert/utf8.h"
+#include "formats/format_table.h"
+#include "text/utf8.h"
 
 namespace recolor::cli {
 namespace {
@@ -179,35 +180,6 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     placeFiles(options, std::move(files));
     return options;
 }
-
-namespace {
-
-// Malformed bytes become U+FFFD each; the settings read then rejects the text with the
-// replacement character in its message.
-std::u16string toUtf16(const std::string& text) {
-    constexpr char16_t kReplacement = 0xFFFD;
-    std::u16string result;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto character = decodeUtf8(text, i);
-        if (!character) {
-            result += kReplacement;
-            ++i;
-            continue;
-        }
-        const char32_t code = character->code;
-        if (code >= 0x10000) {
-            result += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-            result += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            result += static_cast<char16_t>(code);
-        }
-        i += character->length;
-    }
-    return result;
-}
-
-}  // namespace
 
 SettingsFieldTexts fieldTexts(const Options& options) {
     SettingsFieldTexts fields;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "convert/filter_settings.h"
-#include "formats/picture_format.h"
+#include "formats/picture_file.h"
 
 namespace recolor::cli {
 

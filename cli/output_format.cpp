@@ -1,5 +1,7 @@
 #include "cli/output_format.h"
 
+#include "formats/format_table.h"
+
 namespace recolor::cli {
 
 std::string outputFileName(const Options& options, const std::string& name) {

@@ -10,7 +10,7 @@
 #include <ostream>
 
 #include "cli/shell_quote.h"
-#include "convert/utf8.h"
+#include "text/utf8.h"
 
 namespace recolor::cli {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "convert/utf8.h"
+#include "text/utf8.h"
 
 namespace recolor::cli {
 namespace {

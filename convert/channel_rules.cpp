@@ -61,4 +61,12 @@ ChannelTables additiveTables(const FilterSettings& s) {
             cappedTable([&](std::int32_t c) { return additiveChannel(s.tt, s.bba, c); })};
 }
 
+bool staysWithinBytes(const ChannelTables& tables) {
+    const auto inRange = [](const std::array<std::int32_t, 256>& table) {
+        return std::all_of(table.begin(), table.end(),
+                           [](std::int32_t v) { return v >= 0 && v <= 255; });
+    };
+    return inRange(tables.red) && inRange(tables.green) && inRange(tables.blue);
+}
+
 }  // namespace recolor

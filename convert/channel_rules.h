@@ -25,4 +25,8 @@ struct ChannelTables {
 ChannelTables multiplyTables(const FilterSettings& settings);
 ChannelTables additiveTables(const FilterSettings& settings);
 
+// Whether every result lies within 0..255: then no channel spills into another, and each
+// channel of a pixel converts on its own.
+bool staysWithinBytes(const ChannelTables& tables);
+
 }  // namespace recolor

@@ -3,39 +3,22 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "convert/masked_conversion.h"
 #include "convert/pass_kernels.h"
+#include "picture/little_endian.h"
+#include "picture/pixel_codec.h"
 
 namespace recolor {
 namespace {
 
 using ByteMap = std::array<std::uint8_t, 256>;
 
-// Stored pixels are little-endian whatever the processor; compilers make these one load and
-// one store.
-std::uint32_t loadLittle32(const std::uint8_t* bytes) {
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-void storeLittle32(std::uint8_t* bytes, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 // The colour a pixel of colour `c` shows after the conversion, as a write would resolve it.
 Rgb convertedColour(const ChannelTables& tables, Rgb c) {
     return resolveColour(convertColour(tables, c));
-}
-
-// Every result within 0..255 means no channel spills into another, so each byte of a plain
-// 24- or 32-bit pixel converts on its own.
-bool convertsBytewise(const ChannelTables& tables) {
-    const auto inRange = [](const std::array<std::int32_t, 256>& table) {
-        return std::all_of(table.begin(), table.end(),
-                           [](std::int32_t v) { return v >= 0 && v <= 255; });
-    };
-    return inRange(tables.red) && inRange(tables.green) && inRange(tables.blue);
 }
 
 ByteMap byteMapOf(const std::array<std::int32_t, 256>& table) {
@@ -57,8 +40,17 @@ RowLayout rowLayoutOf(const Picture& picture) {
     return {picture.rowBytes(), static_cast<std::size_t>(bits / 8), static_cast<int>(bits % 8)};
 }
 
+// Carries a row's padding (the bytes after its last pixel) over into a new store, which
+// starts uninitialised; in place there is nothing to do.
+void carryPadding(const std::uint8_t* source, std::uint8_t* target, const RowLayout& layout) {
+    const std::size_t padding = layout.pixelBytes + (layout.partialBits > 0 ? 1 : 0);
+    if (source != target && padding < layout.rowBytes) {
+        std::memcpy(target + padding, source + padding, layout.rowBytes - padding);
+    }
+}
+
 // Walks the rows of a rewrite: `convertRow(source, target)` handles a row's pixels, and the
-// padding after them is carried over, since a new store starts uninitialised.
+// padding after them is carried over.
 template <typename ConvertRow>
 void rewriteRows(Picture& picture, ConvertRow convertRow) {
     const RowLayout layout = rowLayoutOf(picture);
@@ -69,10 +61,7 @@ void rewriteRows(Picture& picture, ConvertRow convertRow) {
         const std::uint8_t* source = rewrite.source + y * layout.rowBytes;
         std::uint8_t* target = rewrite.target + y * layout.rowBytes;
         convertRow(source, target);
-        const std::size_t padding = layout.pixelBytes + (layout.partialBits > 0 ? 1 : 0);
-        if (source != target && padding < layout.rowBytes) {
-            std::memcpy(target + padding, source + padding, layout.rowBytes - padding);
-        }
+        carryPadding(source, target, layout);
     }
 }
 
@@ -144,11 +133,9 @@ void convertPlainByForms(Picture& picture, const ByteForms& forms) {
     convertPlainRows({rewrite.source, rewrite.target, layout.rowBytes, rows, layout.pixelBytes,
                       picture.bitsPerPixel() / 8},
                      forms, passInstructionSet());
-    if (rewrite.source == rewrite.target || layout.pixelBytes == layout.rowBytes) return;
     for (std::size_t y = 0; y < rows; ++y) {
         const std::size_t row = y * layout.rowBytes;
-        std::memcpy(rewrite.target + row + layout.pixelBytes,
-                    rewrite.source + row + layout.pixelBytes, layout.rowBytes - layout.pixelBytes);
+        carryPadding(rewrite.source + row, rewrite.target + row, layout);
     }
 }
 
@@ -156,7 +143,7 @@ template <std::size_t Stride>
 void convertPlain(Picture& picture, const ChannelTables& tables) {
     if (const auto forms = byteFormsOf(tables)) {
         convertPlainByForms(picture, *forms);
-    } else if (convertsBytewise(tables)) {
+    } else if (staysWithinBytes(tables)) {
         convertPlainBytewise<Stride>(picture, tables);
     } else {
         convertPlainSpilling<Stride>(picture, tables);
@@ -230,7 +217,7 @@ void convertMaskedThirtyTwoBit(Picture& picture, const ChannelTables& tables) {
     const std::size_t width = static_cast<std::size_t>(picture.width());
     rewriteRows(picture, [&](const std::uint8_t* source, std::uint8_t* target) {
         for (std::size_t x = 0; x < width; ++x) {
-            storeLittle32(target + 4 * x, convert(loadLittle32(source + 4 * x)));
+            storeLittle(target + 4 * x, convert(loadLittle32(source + 4 * x)), 4);
         }
     });
 }
@@ -264,7 +251,8 @@ void convertPicture(Picture& picture, const ChannelTables& tables) {
             }
             return;
         default:
-            return;
+            // A picture holds no other depth; a new one must get its own conversion here.
+            throw std::logic_error("no conversion for a picture of this depth");
     }
 }
 

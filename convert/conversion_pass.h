@@ -1,7 +1,7 @@
 #pragma once
 
 #include "convert/channel_rules.h"
-#include "picture_files/picture.h"
+#include "picture/picture.h"
 
 namespace recolor {
 

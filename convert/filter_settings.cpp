@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "convert/str_to_int.h"
+#include "text/str_to_int.h"
 
 namespace recolor {
 namespace {

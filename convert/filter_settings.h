@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "picture_files/colour_value.h"
+#include "picture/colour_value.h"
 
 namespace recolor {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "convert/channel_rules.h"
-#include "picture_files/picture.h"
+#include "picture/picture.h"
 
 namespace recolor {
 

@@ -1,26 +1,42 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
+#include "files/byte_stream.h"
 #include "formats/picture_file.h"
-#include "picture_files/byte_stream.h"
 
 namespace recolor {
 
-// Reads a picture of any format recolor-cli knows, recognised by its first bytes. A BMP file
-// goes through the BMP reader exactly as the window reads it; PNG, JPEG and WebP through
-// their libraries. Throws PictureFileError with the user's message; anything unrecognised
-// gets the invalid-bitmap one.
-PictureFile readAnyPicture(ByteSource& source);
+// The formats a front end reads: the window BMP only, recolor-cli every one.
+class FormatSet {
+  public:
+    FormatSet(std::initializer_list<PictureFormat> formats) {
+        for (const PictureFormat format : formats) bits_ |= bitOf(format);
+    }
+    static FormatSet all();
 
-// Writes the picture in the settings' format, with the metadata that format holds. A
+    bool contains(PictureFormat format) const { return (bits_ & bitOf(format)) != 0; }
+
+  private:
+    static unsigned bitOf(PictureFormat format) { return 1u << static_cast<unsigned>(format); }
+    unsigned bits_ = 0;
+};
+
+// Reads a picture, its format recognised by its first bytes. A file of a format in `accepted`
+// goes through that format's reader; every other file through the BMP reader, whose messages
+// say what is wrong with it exactly as the window says it. Throws PictureFileError with the
+// user's message.
+PictureFile readPicture(ByteSource& source, const FormatSet& accepted);
+
+// Writes the picture in the settings' format, with what that format holds of the metadata. A
 // picture read from BMP and written as BMP comes out exactly as the window writes it; the
 // empty picture writes nothing. Throws PictureFileError; the sink's failures pass through.
-void writeAsFormat(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink);
+void writePicture(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink);
 
-// The two above on files, opened and saved as loadPictureFile() and savePictureFile() do.
-PictureFile loadAnyPictureFile(const std::string& path);
-void savePictureFileAs(const PictureFile& file, const EncodeSettings& settings,
-                       const std::string& path);
+// The two above on the file at `path` (UTF-8), opened as readFromFile() opens it and saved
+// through the safe save of writeToFile(), which leaves the earlier file as it was on failure.
+PictureFile loadPicture(const std::string& path, const FormatSet& accepted);
+void savePicture(const PictureFile& file, const EncodeSettings& settings, const std::string& path);
 
 }  // namespace recolor

@@ -3,8 +3,8 @@
 #include <limits>
 #include <vector>
 
-#include "picture_files/errors.h"
-#include "picture_files/pixel_store.h"
+#include "picture/errors.h"
+#include "picture/pixel_store.h"
 
 namespace recolor {
 namespace {
@@ -53,9 +53,9 @@ bool fitsStoreLimit(std::uint64_t width, std::uint64_t height, bool alpha) {
 
 Picture decodeTarget(std::uint64_t width, std::uint64_t height, bool alpha) {
     if (width == 0 || height == 0) throw PictureFileError(kInvalidBitmapMessage);
-    if (!fitsStoreLimit(width, height, alpha)) throw PictureFileError(kOutOfMemoryMessage);
+    if (!fitsStoreLimit(width, height, alpha)) failOutOfMemory();
     return Picture::create(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height),
-                           PixelFormat{alpha ? 32 : 24, {}});
+                           PixelFormat{alpha ? 32 : 24, {}, alpha});
 }
 
 RowsFromTop writableRowsFromTop(Picture& picture) {
@@ -76,7 +76,7 @@ EncoderRows encoderRows(const PictureFile& file, Picture& scratch) {
     rows.width = static_cast<std::uint32_t>(picture->width());
     rows.height = static_cast<std::uint32_t>(picture->height());
     rows.bytesPerPixel = picture->bitsPerPixel() / 8;
-    rows.alpha = file.hasAlpha && rows.bytesPerPixel == 4 && anyTranslucent(*picture);
+    rows.alpha = picture->format().alpha && anyTranslucent(*picture);
     rows.top = picture->displayRow(0);
     rows.stride = picture->height() > 1 ? picture->displayRow(1) - picture->displayRow(0)
                                         : static_cast<std::ptrdiff_t>(picture->rowBytes());

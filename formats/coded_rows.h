@@ -6,9 +6,9 @@
 
 namespace recolor {
 
-// A zero-filled picture for a decoder to fill: 24-bit BGR, or 32-bit BGRA with `alpha`,
-// stored bottom-up. Checks the size against the pixel store limit before anything is
-// allocated: PictureFileError with the out-of-memory message for too large a picture, the
+// A zero-filled picture for a decoder to fill: 24-bit BGR, or 32-bit BGRA with `alpha` (the
+// fourth byte opacity), stored bottom-up. Checks the size against the pixel store limit before
+// anything is allocated: PictureFileError with the out-of-memory message for too large a picture, the
 // invalid-bitmap one for an empty one.
 Picture decodeTarget(std::uint64_t width, std::uint64_t height, bool alpha);
 // Whether decodeTarget() would take that size, for a decoder to ask before its library

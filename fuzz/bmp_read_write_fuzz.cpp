@@ -8,11 +8,11 @@
 #include <span>
 #include <vector>
 
-#include "picture_files/bmp_reader.h"
-#include "picture_files/bmp_writer.h"
+#include "formats/bmp/bmp_reader.h"
+#include "formats/bmp/bmp_writer.h"
 #include "fuzz/fuzz_checks.h"
-#include "picture_files/errors.h"
-#include "picture_files/memory_stream.h"
+#include "picture/errors.h"
+#include "files/memory_stream.h"
 
 namespace {
 
@@ -20,13 +20,14 @@ using namespace recolor;
 using fuzz::isUsersMessage;
 using fuzz::require;
 
-std::vector<std::uint8_t> written(const Picture& picture) {
+std::vector<std::uint8_t> written(const PictureFile& file) {
     MemoryByteSink sink;
-    writeBmp(picture, sink);
+    writeBmp(file, sink);
     return sink.take();
 }
 
-void usePixels(Picture picture) {
+void usePixels(PictureFile file) {
+    Picture& picture = file.picture;
     const std::int32_t w = picture.width();
     const std::int32_t h = picture.height();
     ColourValue sum = 0;
@@ -46,11 +47,12 @@ void usePixels(Picture picture) {
     const Picture untouched = picture;
     picture.setPixel(w / 2, h / 2, sum ^ 0x123456);
     require(!picture.sharesPixelsWith(untouched));
-    require(picture.details().fileCopy == nullptr);
 
-    const auto bytes = written(picture);
+    // Written pixels are written as they are now, never as the file copy that was read.
+    const auto bytes = written(file);
     MemoryByteSource source(bytes);
-    const Picture again = readBmp(source);
+    require(bytes.empty() || bytes[0] == 'B');
+    const Picture again = readBmp(source).picture;
     require(again.width() == w && again.height() == h);
     require(again.bitsPerPixel() == picture.bitsPerPixel());
     require(again.rowOrder() == picture.rowOrder());
@@ -63,19 +65,19 @@ void usePixels(Picture picture) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     MemoryByteSource source({data, size});
-    Picture picture;
+    PictureFile file;
     try {
-        picture = readBmp(source);
+        file = readBmp(source);
     } catch (const PictureFileError& error) {
         require(isUsersMessage(error.what()));
         return 0;
     }
-    const auto bytes = written(picture);
-    if (picture.details().fileCopy) {
+    const auto bytes = written(file);
+    if (file.bmp.fileCopy) {
         require(bytes.size() == size && std::memcmp(bytes.data(), data, size) == 0);
     }
-    if (!picture.empty()) {
-        usePixels(picture);
+    if (!file.picture.empty()) {
+        usePixels(file);
     }
     return 0;
 }

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "bmp_fixture_support.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "picture_files/errors.h"
+#include "picture/errors.h"
 
 namespace recolor::fuzz {
 

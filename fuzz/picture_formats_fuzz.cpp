@@ -6,9 +6,10 @@
 #include <cstring>
 
 #include "formats/any_picture.h"
+#include "formats/format_table.h"
 #include "fuzz/fuzz_checks.h"
-#include "picture_files/errors.h"
-#include "picture_files/memory_stream.h"
+#include "picture/errors.h"
+#include "files/memory_stream.h"
 
 namespace {
 
@@ -21,9 +22,9 @@ constexpr std::int64_t kLargestRewritten = 256 * 256;
 
 void rewrite(const PictureFile& file, PictureFormat format) {
     MemoryByteSink sink;
-    writeAsFormat(file, {format, 75, false}, sink);
+    writePicture(file, {format, 75, false}, sink);
     MemoryByteSource source(sink.bytes());
-    const PictureFile again = readAnyPicture(source);
+    const PictureFile again = readPicture(source, FormatSet::all());
     require(again.picture.width() == file.picture.width());
     require(again.picture.height() == file.picture.height());
 }
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemoryByteSource source({data, size});
     PictureFile file;
     try {
-        file = readAnyPicture(source);
+        file = readPicture(source, FormatSet::all());
     } catch (const PictureFileError& error) {
         require(isUsersMessage(error.what()));
         return 0;

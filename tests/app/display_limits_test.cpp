@@ -10,7 +10,7 @@
 #include <QTest>
 #include <fstream>
 
-#include "../picture_files/bmp_fixture_support.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
 #include "window_fixture.h"
 
 namespace recolor::testing {
@@ -223,7 +223,7 @@ TEST(PictureDisplay, AHugeLowDepthPictureIsPaintedOnlyWhereItIsShown) {
     picture.setPixel(10000, 9000, 0xFFFFFF);
     picture.setPixel(10001, 9001, 0xFFFFFF);
     PictureView view;
-    view.setPicture(picture);
+    view.setPicture({picture});
     view.resize(view.pictureSizeOnScreen());
     ASSERT_EQ(view.size(), QSize(16384, 16384));
 

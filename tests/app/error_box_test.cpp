@@ -7,7 +7,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "picture_files/errors.h"
+#include "picture/errors.h"
 #include "window_fixture.h"
 
 namespace recolor::testing {

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include "../picture_files/bmp_fixture_support.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
 #include "window_fixture.h"
 
 namespace recolor::testing {
@@ -181,7 +181,7 @@ TEST_F(LoadSave, SavingANameWithoutExtensionWritesExactlyThatName) {
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("picture")});
     const std::vector<std::uint8_t> written = fileBytes(path("picture"));
     ASSERT_EQ(written.size(), sampleFileBytes().size());
-    const Picture reread = readBytes(written);
+    const Picture reread = readPictureBytes(written);
     EXPECT_TRUE(samePixels(reread, form->Image1->picture()));
 }
 

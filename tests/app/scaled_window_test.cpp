@@ -7,7 +7,7 @@
 #include <QTest>
 #include <cmath>
 
-#include "../picture_files/bmp_fixture_support.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
 #include "window_fixture.h"
 
 namespace recolor::testing {

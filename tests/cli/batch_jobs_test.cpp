@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "cli_program.h"
-#include "picture_files/bmp_writer.h"
-#include "picture_files/memory_stream.h"
-#include "picture_files/picture.h"
-#include "scratch_folder_support.h"
+#include "formats/bmp/bmp_writer.h"
+#include "files/memory_stream.h"
+#include "picture/picture.h"
+#include "tests/files/scratch_folder_support.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
 
 namespace recolor {
 namespace {
@@ -34,7 +35,7 @@ std::vector<std::uint8_t> smallPictureFile(std::int32_t width, std::int32_t heig
     auto bytes = picture.writablePixelBytes();
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
     MemoryByteSink sink;
-    writeBmp(picture, sink);
+    writeBmp({picture}, sink);
     return sink.take();
 }
 
@@ -109,7 +110,8 @@ TEST_F(BatchJobsTest, ATerminalShowsProgressAndASummaryUnlessQuiet) {
     }
     // Missing, so that its message holds the name too.
     const std::string hostile = in.file("bad\x1b]0;title\x07.bmp");
-    const std::string failure = hostile + ": ファイル " + hostile +
+    // One line: the path as given, the control characters of the message escaped.
+    const std::string failure = hostile + ": ファイル " + in.file("bad\\033]0;title\\a.bmp") +
                                 " は開けません。 指定されたファイルが見つかりません。 \n";
     std::filesystem::copy_file(kSamplePath, in.file("good.bmp"));
     const std::vector<std::string> arguments{

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "scratch_folder_support.h"
+#include "tests/files/scratch_folder_support.h"
 
 extern char** environ;
 

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "picture_files/bmp_writer.h"
-#include "picture_files/errors.h"
-#include "picture_files/memory_stream.h"
-#include "scratch_folder_support.h"
+#include "formats/bmp/bmp_writer.h"
+#include "picture/errors.h"
+#include "files/memory_stream.h"
+#include "tests/files/scratch_folder_support.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
+#include "app/error_text.h"
 
 namespace recolor {
 namespace {
@@ -27,7 +29,7 @@ std::vector<std::uint8_t> pictureBytes() {
         for (std::int32_t x = 0; x < 40; ++x) picture.setPixel(x, y, x * 6 + y * 2000);
     }
     MemoryByteSink sink;
-    writeBmp(picture, sink);
+    writeBmp({picture}, sink);
     return sink.take();
 }
 

@@ -13,9 +13,11 @@
 
 #include "cli/options.h"
 #include "formats/any_picture.h"
-#include "picture_files/bitmap_file.h"
-#include "picture_files/errors.h"
-#include "scratch_folder_support.h"
+#include "picture/errors.h"
+#include "tests/files/scratch_folder_support.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
+#include "app/error_text.h"
+#include "formats/format_table.h"
 
 namespace recolor {
 namespace {
@@ -128,7 +130,7 @@ TEST_F(FormatsCli, WebpStaysLosslessUnlessAQualityIsGivenAndTheQualityReachesThe
         arguments.insert(arguments.end(), {kFixtures + c.input, output});
         const MeasuredRun run = runCli(arguments, logs);
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(loadAnyPictureFile(output).lossless, c.lossless) << c.input;
+        EXPECT_EQ(loadPicture(output, FormatSet::all()).lossless, c.lossless) << c.input;
     }
 
     const auto sizeAtQuality = [&](const std::string& quality) {
@@ -149,7 +151,8 @@ TEST_F(FormatsCli, UnknownBytesAndHugeClaimsEndWithTheirMessageAndWriteNothing) 
 
     const MeasuredRun unknown = runCli({junk, output}, logs);
     EXPECT_EQ(unknown.status, 1);
-    EXPECT_EQ(unknown.err, withFinalStop(kInvalidBitmapMessage) + "\n");
+    // No format recognises it, so the BMP reader judges it as the window would: too short.
+    EXPECT_EQ(unknown.err, withFinalStop(kReadErrorMessage) + "\n");
 
     // A WebP frame cannot claim more than 16384 x 16384, which is within the store limit; its
     // decoder must still fail without touching the memory it was promised. So must PNG claims
@@ -181,7 +184,7 @@ TEST_F(FormatsCli, UnknownBytesAndHugeClaimsEndWithTheirMessageAndWriteNothing) 
 TEST_F(FormatsCli, APictureTheFormatCannotHoldLeavesTheEarlierFileAsItWas) {
     // WebP holds at most 16383 pixels a side.
     const std::string wide = folder.file("wide.bmp");
-    savePictureFile(Picture::create(16384, 1, PixelFormat{24, {}}), wide);
+    testing::saveBmpFile(Picture::create(16384, 1, PixelFormat{24, {}}), wide);
     const std::string output = folder.file("out.webp");
     testing::writeBytes(output, {'o', 'l', 'd'});
 

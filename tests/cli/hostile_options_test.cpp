@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "picture_files/bitmap_file.h"
-#include "scratch_folder_support.h"
+#include "formats/any_picture.h"
+#include "tests/files/scratch_folder_support.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
 
 extern char** environ;
 
@@ -125,7 +126,7 @@ TEST(HostileOptions, TheProgramEndsWithAClearMessageAndStatus) {
     std::filesystem::copy_file(kSamplePath, folder.path() / "in.bmp");
     std::filesystem::copy_file(kSamplePath, folder.path() / "\xff\xfe.bmp");
     std::filesystem::copy_file(kSamplePath, folder.path() / "--in.bmp");
-    savePictureFile(Picture::create(1, 1, PixelFormat{24, {}}), folder.file("dot.bmp"));
+    testing::saveBmpFile(Picture::create(1, 1, PixelFormat{24, {}}), folder.file("dot.bmp"));
 
     const std::string notAnInteger = " は整数ではありません.\n";
     const struct {

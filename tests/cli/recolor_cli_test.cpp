@@ -8,10 +8,11 @@
 #include "convert/channel_rules.h"
 #include "convert/conversion_pass.h"
 #include "convert/filter_settings.h"
-#include "picture_files/bitmap_file.h"
-#include "picture_files/bmp_writer.h"
-#include "picture_files/memory_stream.h"
-#include "scratch_folder_support.h"
+#include "formats/any_picture.h"
+#include "formats/bmp/bmp_writer.h"
+#include "files/memory_stream.h"
+#include "tests/files/scratch_folder_support.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
 
 namespace recolor {
 namespace {
@@ -32,13 +33,13 @@ class RecolorCliTest : public ::testing::Test {
     // What the window would save after these conversions of the sample photograph.
     static std::vector<std::uint8_t> expectedBytes(const FilterSettings& settings,
                                                    const std::string& steps) {
-        Picture picture = loadPictureFile(kSamplePath);
+        PictureFile file = testing::loadBmpFile(kSamplePath);
         for (const char step : steps) {
-            convertPicture(picture,
+            convertPicture(file.picture,
                            step == '1' ? multiplyTables(settings) : additiveTables(settings));
         }
         MemoryByteSink sink;
-        writeBmp(picture, sink);
+        writeBmp(file, sink);
         return sink.take();
     }
 
@@ -136,13 +137,20 @@ TEST_F(RecolorCliTest, ABatchGoesOnPastAFailingFile) {
     std::filesystem::create_directory(folder.path() / "out");
     std::filesystem::copy_file(kSamplePath, folder.path() / "in" / "first.bmp");
     writeBytes(file("in/broken.bmp"), {'B', 'M', 1});
+    std::filesystem::copy_file(std::string(RECOLOR_TEST_DATA_DIR) + "/formats/huge_claim.png",
+                               folder.path() / "in" / "huge.png");
     std::filesystem::copy_file(kSamplePath, folder.path() / "in" / "last");
 
-    const ProgramRun result = run({"--steps", "2", "--output-dir", file("out"),
-                                   file("in/first.bmp"), file("in/broken.bmp"), file("in/last")});
+    const ProgramRun result =
+        run({"--steps", "2", "--output-dir", file("out"), file("in/first.bmp"),
+             file("in/broken.bmp"), file("in/huge.png"), file("in/last")});
 
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, file("in/broken.bmp") + ": ストリームからの読み取りエラー.\n");
+    // One line a failure, the out-of-memory message's line break escaped.
+    EXPECT_EQ(result.err, file("in/broken.bmp") + ": ストリームからの読み取りエラー.\n" +
+                              file("in/huge.png") +
+                              ": システム エラー。コード: 8。\\r\\nこのコマンドを実行するのに"
+                              "十分な記憶域がありません。.\n");
     EXPECT_EQ(result.out, "");  // progress only on a terminal
     const auto expected = expectedBytes({255, 0, 0, 0, 255, 255, 50}, "2");
     EXPECT_EQ(testing::namesIn(folder.path() / "out"),

@@ -156,9 +156,7 @@ TEST(ConvertPicture, SpillAndNegativeSumsResolveAsAWriteWould) {
 TEST(ConvertPicture, ConvertingACopyLeavesTheOtherAlone) {
     RandomPictures random(7);
     Picture original = random.picture({24, std::nullopt});
-    original.details().coloursUsed = 12;
-    original.details().coloursImportant = 3;
-    original.details().fileCopy = std::make_shared<const std::vector<std::uint8_t>>(10, 0);
+    const std::uint64_t revision = original.revision();
     const std::vector<std::uint8_t> before = bytesOf(original);
 
     Picture copy = original;
@@ -166,19 +164,15 @@ TEST(ConvertPicture, ConvertingACopyLeavesTheOtherAlone) {
 
     EXPECT_FALSE(copy.sharesPixelsWith(original));
     EXPECT_EQ(bytesOf(original), before);
-    EXPECT_EQ(original.details().coloursUsed, 12u);
-    EXPECT_NE(original.details().fileCopy, nullptr);
-    EXPECT_EQ(copy.details().coloursUsed, 0u);
-    EXPECT_EQ(copy.details().coloursImportant, 0u);
-    EXPECT_EQ(copy.details().fileCopy, nullptr);
+    EXPECT_EQ(original.revision(), revision);
+    EXPECT_NE(copy.revision(), revision);
 }
 
 TEST(ConvertPicture, PictureWithoutPixelsIsLeftAsItIs) {
     Picture empty;
-    empty.details().coloursUsed = 5;
     EXPECT_NO_THROW(convertPicture(empty, multiplyTables({255, 0, 0, 0, 0, 0, 0})));
     EXPECT_EQ(empty.width(), 0);
-    EXPECT_EQ(empty.details().coloursUsed, 5u);
+    EXPECT_EQ(empty.revision(), Picture().revision());
 }
 
 }  // namespace

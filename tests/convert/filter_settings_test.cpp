@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "convert/str_to_int.h"
+#include "text/str_to_int.h"
 
 namespace recolor {
 namespace {

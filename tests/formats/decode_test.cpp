@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "format_fixture_support.h"
+#include "tests/formats/format_fixture_support.h"
 #include "formats/any_picture.h"
-#include "picture_files/errors.h"
-#include "picture_files/memory_stream.h"
+#include "picture/errors.h"
+#include "files/memory_stream.h"
 
 namespace recolor {
 namespace {
@@ -29,7 +29,7 @@ const char* const kFixtures[] = {
 std::string messageOfReading(const std::vector<std::uint8_t>& bytes) {
     MemoryByteSource source(bytes);
     try {
-        readAnyPicture(source);
+        readPicture(source, FormatSet::all());
     } catch (const PictureFileError& error) {
         return error.what();
     }
@@ -56,7 +56,7 @@ TEST(Decoding, GivesThePixelsAndOpacityAnIndependentDecoderGives) {
             opacity.push_back(reference[i + 3]);
         }
         EXPECT_EQ(colourBytesOf(file.picture), colours);
-        if (file.hasAlpha) {
+        if (file.picture.format().alpha) {
             EXPECT_EQ(alphaOf(file.picture), opacity);
         } else {
             EXPECT_THAT(opacity, ::testing::Each(0xFF));
@@ -97,11 +97,16 @@ TEST(Decoding, AFileCutShortAnywhereIsRefusedWithAMessage) {
     }
 }
 
-TEST(Decoding, UnknownBytesAreAnInvalidBitmapAndAHugeClaimIsOutOfMemory) {
+TEST(Decoding, UnknownBytesGetTheBmpReadersMessageAndAHugeClaimIsOutOfMemory) {
+    // Bytes no format recognises go to the BMP reader, which says what the window says: too
+    // short for a file header, or no bitmap.
     const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o', '\n'};
-    EXPECT_EQ(messageOfReading(text), kInvalidBitmapMessage);
+    EXPECT_EQ(messageOfReading(text), kReadErrorMessage);
+    std::vector<std::uint8_t> longer(100, 'x');
+    EXPECT_EQ(messageOfReading(longer), kInvalidBitmapMessage);
     // Bytes that only start like a signature go to no library.
-    const std::vector<std::uint8_t> riffWave = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    std::vector<std::uint8_t> riffWave = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    riffWave.resize(64);
     EXPECT_EQ(messageOfReading(riffWave), kInvalidBitmapMessage);
     for (const char* name : {"huge_claim.png", "huge_claim.jpg"}) {
         EXPECT_EQ(messageOfReading(fixtureBytes(name)), kOutOfMemoryMessage) << name;

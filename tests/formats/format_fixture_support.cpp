@@ -1,10 +1,10 @@
-#include "format_fixture_support.h"
+#include "tests/formats/format_fixture_support.h"
 
 #include <fstream>
 #include <iterator>
 
 #include "formats/any_picture.h"
-#include "picture_files/memory_stream.h"
+#include "files/memory_stream.h"
 
 namespace recolor::testing {
 
@@ -16,7 +16,7 @@ std::vector<std::uint8_t> fixtureBytes(const std::string& name) {
 PictureFile fixture(const std::string& name) {
     const auto bytes = fixtureBytes(name);
     MemoryByteSource source(bytes);
-    return readAnyPicture(source);
+    return readPicture(source, FormatSet::all());
 }
 
 std::vector<std::uint8_t> colourBytesOf(const Picture& picture) {

@@ -10,7 +10,7 @@ namespace recolor::testing {
 
 // The bytes of tests/data/formats/<name>.
 std::vector<std::uint8_t> fixtureBytes(const std::string& name);
-// The fixture as read by readAnyPicture().
+// The fixture as read by readPicture(, FormatSet::all()).
 PictureFile fixture(const std::string& name);
 
 // The picture's colours, R G B a pixel from the top row down.

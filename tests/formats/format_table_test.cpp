@@ -13,8 +13,8 @@
 #include "convert/conversion_pass.h"
 #include "convert/filter_settings.h"
 #include "formats/any_picture.h"
-#include "format_fixture_support.h"
-#include "picture_files/memory_stream.h"
+#include "tests/formats/format_fixture_support.h"
+#include "files/memory_stream.h"
 
 namespace recolor {
 namespace {
@@ -78,9 +78,9 @@ PictureFile converted(PictureFile file, const std::string& steps) {
 
 PictureFile writtenAndRead(const PictureFile& file, const EncodeSettings& settings) {
     MemoryByteSink sink;
-    writeAsFormat(file, settings, sink);
+    writePicture(file, settings, sink);
     MemoryByteSource source(sink.bytes());
-    return readAnyPicture(source);
+    return readPicture(source, FormatSet::all());
 }
 
 void PrintTo(const InputCase& input, std::ostream* out) { *out << input.name; }

@@ -1,0 +1,48 @@
+#include "files/byte_stream.h"
+
+#include <algorithm>
+
+#include "picture/errors.h"
+
+namespace recolor {
+
+std::size_t readUpTo(ByteSource& source, std::span<std::uint8_t> buffer) {
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const std::size_t got = source.read(buffer.subspan(filled));
+        if (got == 0) break;
+        filled += got;
+    }
+    return filled;
+}
+
+std::uint64_t ReplayedSource::remaining() const {
+    const std::uint64_t rest = rest_.remaining();
+    return rest == kUnknownLength ? kUnknownLength : (head_.size() - position_) + rest;
+}
+
+std::size_t ReplayedSource::read(std::span<std::uint8_t> target) {
+    const std::size_t fromHead = std::min(target.size(), head_.size() - position_);
+    std::copy_n(head_.begin() + static_cast<std::ptrdiff_t>(position_), fromHead, target.begin());
+    position_ += fromHead;
+    if (fromHead == target.size()) return fromHead;
+    return fromHead + rest_.read(target.subspan(fromHead));
+}
+
+std::vector<std::uint8_t> readWhole(ByteSource& source, std::uint64_t limit) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    std::vector<std::uint8_t> bytes;
+    if (const std::uint64_t known = source.remaining(); known != kUnknownLength) {
+        bytes.reserve(static_cast<std::size_t>(std::min(known, limit)));
+    }
+    for (;;) {
+        const std::size_t filled = bytes.size();
+        if (filled >= limit) failOutOfMemory();
+        bytes.resize(filled + kChunk);
+        const std::size_t got = readUpTo(source, std::span(bytes).subspan(filled));
+        bytes.resize(filled + got);
+        if (got < kChunk) return bytes;
+    }
+}
+
+}  // namespace recolor

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace recolor {
+
+// What remaining() says of a source whose length is known only at its end (a pipe, a device).
+inline constexpr std::uint64_t kUnknownLength = UINT64_MAX;
+
+// Where a reader takes its bytes from, strictly in order.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Bytes not yet read, or kUnknownLength.
+    virtual std::uint64_t remaining() const = 0;
+    // Reads up to target.size() bytes; returns how many were read (fewer only at the end).
+    virtual std::size_t read(std::span<std::uint8_t> target) = 0;
+};
+
+// Where a writer puts its bytes. write() throws PictureFileError on failure.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual void write(std::span<const std::uint8_t> bytes) = 0;
+};
+
+// Reads until the source ends or `buffer` is full; returns how many bytes were read.
+std::size_t readUpTo(ByteSource& source, std::span<std::uint8_t> buffer);
+
+// Bytes already taken from a source (to tell its format by them), handed out again before the
+// rest of it. Both must outlive this.
+class ReplayedSource final : public ByteSource {
+  public:
+    ReplayedSource(std::span<const std::uint8_t> head, ByteSource& rest)
+        : head_(head), rest_(rest) {}
+
+    std::uint64_t remaining() const override;
+    std::size_t read(std::span<std::uint8_t> target) override;
+
+  private:
+    std::span<const std::uint8_t> head_;
+    std::size_t position_ = 0;
+    ByteSource& rest_;
+};
+
+// Everything a source still holds, for a library that decodes from memory. A source of unknown
+// length grows the buffer as its bytes arrive; one holding `limit` bytes or more gets the
+// out-of-memory error.
+std::vector<std::uint8_t> readWhole(ByteSource& source, std::uint64_t limit);
+
+}  // namespace recolor

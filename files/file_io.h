@@ -1,0 +1,131 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "files/byte_stream.h"
+#include "picture/pixel_store.h"
+#include "files/temporary_files.h"
+
+namespace recolor {
+
+// An open file descriptor that closes itself.
+class FileDescriptor {
+  public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept;
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor();
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now; false when the system reports a failure (a late write error surfaces here).
+    bool close();
+
+  private:
+    int fd_ = -1;
+};
+
+// The bytes of a file, read with as few system calls as the reader's requests allow. The
+// length of a regular file is taken when it is opened; a pipe, a device or a file whose size
+// the system does not give is read to its end, but never beyond kMaxStreamBytes.
+class FileByteSource final : public ByteSource {
+  public:
+    // Throws PictureFileError "ファイル <path> は開けません。 <cause> " when the file cannot
+    // be opened; a folder cannot.
+    explicit FileByteSource(const std::string& path);
+    // Standard input, named `name` in messages.
+    static FileByteSource standardInput(const std::string& name);
+
+    // kUnknownLength for a stream.
+    std::uint64_t remaining() const override;
+    // Throws PictureFileError(kReadErrorMessage) when the system fails to read, and the
+    // out-of-memory error when a stream goes on past kMaxStreamBytes.
+    std::size_t read(std::span<std::uint8_t> target) override;
+
+  private:
+    FileByteSource(FileDescriptor fd, const std::string& path);
+    std::size_t readUntilFullOrEnd(std::span<std::uint8_t> target);
+    std::size_t readFromStream(std::span<std::uint8_t> target);
+
+    FileDescriptor fd_;
+    std::uint64_t length_ = kUnknownLength;
+    std::uint64_t consumed_ = 0;
+};
+
+// The most a stream gives: the largest picture's pixels and room for its headers.
+inline constexpr std::uint64_t kMaxStreamBytes = kMaxPixelStoreBytes + (std::uint64_t{1} << 16);
+
+// Writes bytes straight into a descriptor that it does not own, such as standard output.
+class DescriptorByteSink final : public ByteSink {
+  public:
+    explicit DescriptorByteSink(int fd) : fd_(fd) {}
+    // Throws PictureFileError(kWriteErrorMessage) when the system fails part-way.
+    void write(std::span<const std::uint8_t> bytes) override;
+
+  private:
+    int fd_;
+};
+
+// Writes a file so that the user never loses the one it replaces: the bytes go to a new file
+// beside the target, which takes the target's place only in commit(), once every byte is on
+// disk. The new file has no name until then where the file system allows it, so that nothing
+// is left behind whatever ends the process; elsewhere it has a hidden temporary name, removed
+// without a commit and when an interrupting signal ends the process. A symbolic link is
+// written through, and a replaced file keeps its permissions, which the new file never
+// exceeds. A target that is not a regular file (a device, a pipe) is written directly.
+class AtomicFileWriter final : public ByteSink {
+  public:
+    // Throws PictureFileError "ファイル "<path>" を作成できません。<cause>" when the file
+    // cannot be created.
+    explicit AtomicFileWriter(const std::string& path);
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+    ~AtomicFileWriter() override;
+
+    // Both throw PictureFileError(kWriteErrorMessage) when the system fails part-way.
+    void write(std::span<const std::uint8_t> bytes) override;
+    void commit();
+
+  private:
+    void openBeside(const std::string& target, mode_t mode);
+    void openNamedBeside(const std::string& target, mode_t mode);
+    void openDirectly(const std::string& path);
+    void keepOwnerAndPermissions(const struct stat& replaced);
+    void giveUnnamedFileAName();
+
+    std::string path_;    // as the user gave it, for messages
+    std::string target_;  // the file that is replaced, symbolic links followed
+    // The new file's name while it is not yet the target's; declared before the descriptor,
+    // which is thus closed before the name is removed.
+    std::unique_ptr<TemporaryFileName> temporary_;
+    FileDescriptor fd_;
+    bool unnamed_ = false;
+    bool direct_ = false;
+    bool committed_ = false;
+};
+
+// The file at `path` (UTF-8) handed to `read` as a byte source. Throws PictureFileError
+// "ファイル <path> は開けません。 <cause> " when it cannot be opened; `read`'s failures pass
+// through.
+void readFromFile(const std::string& path, const std::function<void(ByteSource&)>& read);
+
+// The bytes `write` produces saved to `path` (UTF-8) through an AtomicFileWriter: on any
+// failure the earlier file is left as it was.
+void writeToFile(const std::string& path, const std::function<void(ByteSink&)>& write);
+
+// A write beyond the process's file-size limit then fails with an error instead of killing
+// the process, so the user gets a message and keeps the earlier file. Entry points call it.
+void ignoreFileSizeSignal();
+
+}  // namespace recolor

@@ -1,0 +1,56 @@
+#include "files/system_messages.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "files/paths.h"
+
+namespace recolor {
+
+std::string systemText(int errorCode) {
+    switch (errorCode) {
+        case ENOENT:
+            return "指定されたファイルが見つかりません。";
+        case ENOTDIR:
+            return "指定されたパスが見つかりません。";
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+            return "アクセスが拒否されました。";
+        case ETXTBSY:
+        case EBUSY:
+            return "プロセスはファイルにアクセスできません。別のプロセスが使用中です。";
+        case ENOSPC:
+        case EDQUOT:
+            return "ディスクに十分な空き領域がありません。";
+        case ENAMETOOLONG:
+        case EILSEQ:
+        case EINVAL:
+            return "ファイル名、ディレクトリ名、またはボリューム ラベルの構文が間違っています。";
+        case EROFS:
+            return "メディアは書き込み禁止になっています。";
+        case ENOMEM:
+            return "このコマンドを実行するのに十分な記憶域がありません。";
+        default:
+            return "システム エラー (コード " + std::to_string(errorCode) + ")。";
+    }
+}
+
+namespace {
+
+bool isExistingFolder(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+std::string systemTextForPath(int errorCode, const std::string& path) {
+    if (errorCode == ENOENT && (path.empty() || !isExistingFolder(folderOf(path)))) {
+        return systemText(ENOTDIR);
+    }
+    return systemText(errorCode);
+}
+
+}  // namespace recolor

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "files/byte_stream.h"
+#include "formats/picture_file.h"
+
+namespace recolor {
+
+// Everything the rest of the program knows of one format. A new format brings its own folder,
+// one row here and a line in the build.
+struct FormatRow {
+    PictureFormat format;
+    std::string_view name;       // as --format takes it: "bmp", "png", "jpeg", "webp"
+    std::string_view extension;  // what a file written in it is named with: ".jpg"
+    // Further extensions that name it, in lower case: ".jpeg".
+    std::string_view otherExtension;
+    // Whether a file's first bytes (at most kSignatureBytes, fewer for a shorter file) are this
+    // format's.
+    bool (*recognises)(std::span<const std::uint8_t> head);
+    // Reads a whole file of this format. Throws PictureFileError with the user's message.
+    PictureFile (*read)(ByteSource& source);
+    // Writes a picture of any format as this one. Throws PictureFileError; the sink's failures
+    // pass through.
+    void (*write)(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink);
+};
+
+// How many first bytes a row's `recognises` is given.
+inline constexpr std::size_t kSignatureBytes = 12;
+
+// Whether `bytes` begins with `mark`, for the rows' `recognises`.
+inline bool startsWith(std::span<const std::uint8_t> bytes, std::string_view mark) {
+    return bytes.size() >= mark.size() &&
+           std::equal(mark.begin(), mark.end(), bytes.begin(),
+                      [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+}
+
+std::span<const FormatRow> formatTable();
+const FormatRow& formatRow(PictureFormat format);
+
+// The format a file's first bytes announce, or none. A file too short to tell ("", "B") counts
+// as BMP, so that the BMP reader judges it exactly as it does for the window.
+std::optional<PictureFormat> formatOfSignature(std::span<const std::uint8_t> head);
+
+// The format --format names, or none.
+std::optional<PictureFormat> formatNamed(std::string_view name);
+
+// The format a file name's extension stands for, in any case: .bmp, .png, .jpg/.jpeg, .webp.
+std::optional<PictureFormat> formatOfExtension(std::string_view path);
+
+// The file name with its extension replaced by the format's own (".jpg" for JPEG), or the
+// extension added when it has none.
+std::string withExtensionOf(std::string_view fileName, PictureFormat format);
+
+}  // namespace recolor

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace recolor {
+
+// What a photograph carries besides its pixels, copied to an output format that holds it.
+struct PictureMetadata {
+    std::vector<std::uint8_t> iccProfile;
+    // The EXIF block as a TIFF structure ("II*\0" or "MM\0*" first), without the "Exif\0\0"
+    // mark that JPEG puts before it.
+    std::vector<std::uint8_t> exif;
+    friend bool operator==(const PictureMetadata&, const PictureMetadata&) = default;
+};
+
+// The EXIF block without the "Exif\0\0" mark that JPEG APP1 segments (and some WebP files)
+// put before the TIFF structure.
+std::vector<std::uint8_t> exifWithoutMark(std::span<const std::uint8_t> block);
+inline constexpr std::uint8_t kExifMark[6] = {'E', 'x', 'i', 'f', 0, 0};
+
+}  // namespace recolor

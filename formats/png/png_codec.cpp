@@ -1,0 +1,281 @@
+#include "formats/png/png_codec.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "formats/format_table.h"
+#include "picture/errors.h"
+#include "picture/pixel_store.h"
+
+// libpng reports failures by jumping back to a setjmp point. Each function below that calls
+// it holds only plain data, so that no C++ object is skipped by the jump; the pictures and
+// row tables live in the callers.
+namespace recolor {
+namespace {
+
+// Larger ancillary chunks (an ICC profile, EXIF, text) are refused rather than allocated.
+constexpr png_alloc_size_t kLargestChunk = 16 * 1024 * 1024;
+constexpr int kCompressionLevel = 2;
+// Deflate packs at most 258 bytes into 2 bits, so no PNG holds more than about 1032 bytes of
+// rows for each byte of the file.
+constexpr std::uint64_t kMostRowBytesPerFileByte = 1032;
+
+struct PngState {
+    std::span<const std::uint8_t> input;
+    std::size_t position = 0;
+    bool truncated = false;
+    bool outOfMemory = false;
+    std::vector<std::uint8_t>* output = nullptr;
+    std::exception_ptr outputFailure;
+};
+
+PngState& stateOf(png_structp png) { return *static_cast<PngState*>(png_get_io_ptr(png)); }
+
+void onError(png_structp png, png_const_charp message) {
+    if (std::strstr(message, "memory") != nullptr) {
+        static_cast<PngState*>(png_get_error_ptr(png))->outOfMemory = true;
+    }
+    png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+void readFromSpan(png_structp png, png_bytep target, png_size_t length) {
+    PngState& state = stateOf(png);
+    if (length > state.input.size() - state.position) {
+        state.truncated = true;
+        png_error(png, "cut short");
+    }
+    std::memcpy(target, state.input.data() + state.position, length);
+    state.position += length;
+}
+
+void appendToVector(png_structp png, png_bytep bytes, png_size_t length) {
+    PngState& state = stateOf(png);
+    try {
+        state.output->insert(state.output->end(), bytes, bytes + length);
+    } catch (...) {
+        state.outputFailure = std::current_exception();
+    }
+    // Jumping out of the handler itself would leave the exception caught forever.
+    if (state.outputFailure) png_error(png, "output");
+}
+
+void noFlush(png_structp) {}
+
+[[noreturn]] void throwFailure(const PngState& state) {
+    if (state.outputFailure) std::rethrow_exception(state.outputFailure);
+    if (state.outOfMemory) failOutOfMemory();
+    throw PictureFileError(state.truncated ? kReadErrorMessage : kInvalidBitmapMessage);
+}
+
+// Owns the read structures.
+class PngReader {
+  public:
+    explicit PngReader(PngState& state) {
+        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
+        if (png_ == nullptr) failOutOfMemory();
+        info_ = png_create_info_struct(png_);
+        if (info_ == nullptr) {
+            png_destroy_read_struct(&png_, nullptr, nullptr);
+            failOutOfMemory();
+        }
+        png_set_read_fn(png_, &state, readFromSpan);
+    }
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+    ~PngReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
+    png_structp png() const { return png_; }
+    png_infop info() const { return info_; }
+
+  private:
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
+struct PngHeader {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    bool alpha = false;
+    int passes = 1;  // seven for an interlaced file
+};
+
+// Whether the file is long enough to hold the rows its header claims. A few bytes claiming a
+// huge picture would otherwise have libpng size and clear its row buffers by the claim.
+bool couldHoldItsRows(png_structp png, png_infop info, std::size_t fileBytes) {
+    const std::uint64_t rowBytes = png_get_rowbytes(png, info);
+    const std::uint64_t height = png_get_image_height(png, info);
+    return rowBytes == 0 ||
+           height <= static_cast<std::uint64_t>(fileBytes) * kMostRowBytesPerFileByte / rowBytes;
+}
+
+// Reads the header and asks libpng for 8-bit BGR or BGRA rows whatever the file holds.
+bool readHeader(png_structp png, png_infop info, PngHeader& header) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    // Our own store limit decides the largest picture; the library's default caps are lower.
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_set_chunk_malloc_max(png, kLargestChunk);
+    png_read_info(png, info);
+    const int colourType = png_get_color_type(png, info);
+    const int bitDepth = png_get_bit_depth(png, info);
+    const bool transparentColour = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    header.alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || transparentColour;
+    PngState& state = stateOf(png);
+    if (!fitsStoreLimit(png_get_image_width(png, info), png_get_image_height(png, info),
+                        header.alpha)) {
+        state.outOfMemory = true;
+        return false;
+    }
+    if (!couldHoldItsRows(png, info, state.input.size())) {
+        state.truncated = true;
+        return false;
+    }
+    // Rounds to nearest rather than dropping the low byte.
+    if (bitDepth == 16) png_set_scale_16(png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (transparentColour) png_set_tRNS_to_alpha(png);
+    if ((colourType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    header.passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    header.width = png_get_image_width(png, info);
+    header.height = png_get_image_height(png, info);
+    return png_get_channels(png, info) == (header.alpha ? 4 : 3) &&
+           png_get_bit_depth(png, info) == 8;
+}
+
+// Row by row into the picture, each pass of an interlaced file over the same rows, so that
+// no table of row pointers is sized by the claimed height.
+bool readRows(png_structp png, png_infop info, const PngHeader& header, RowsFromTop target) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    for (int pass = 0; pass < header.passes; ++pass) {
+        for (png_uint_32 y = 0; y < header.height; ++y) png_read_row(png, target.row(y), nullptr);
+    }
+    png_read_end(png, info);
+    return true;
+}
+
+PictureMetadata metadataOf(png_structp png, png_infop info) {
+    PictureMetadata metadata;
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileLength = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &profileLength) != 0) {
+        metadata.iccProfile.assign(profile, profile + profileLength);
+    }
+    png_bytep exif = nullptr;
+    png_uint_32 exifLength = 0;
+    if (png_get_eXIf_1(png, info, &exifLength, &exif) != 0) {
+        metadata.exif = exifWithoutMark({exif, exifLength});
+    }
+    return metadata;
+}
+
+// Owns the write structures.
+class PngWriter {
+  public:
+    explicit PngWriter(PngState& state) {
+        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
+        if (png_ == nullptr) failOutOfMemory();
+        info_ = png_create_info_struct(png_);
+        if (info_ == nullptr) {
+            png_destroy_write_struct(&png_, nullptr);
+            failOutOfMemory();
+        }
+        png_set_write_fn(png_, &state, appendToVector, noFlush);
+    }
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+    ~PngWriter() { png_destroy_write_struct(&png_, &info_); }
+    png_structp png() const { return png_; }
+    png_infop info() const { return info_; }
+
+  private:
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
+bool writeAll(png_structp png, png_infop info, const EncoderRows& rows,
+              const PictureMetadata& metadata, png_bytepp rowTable) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_IHDR(png, info, rows.width, rows.height, 8,
+                 rows.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // A profile that libpng finds malformed is left out with a warning, not a failure.
+    png_set_benign_errors(png, 1);
+    if (!metadata.iccProfile.empty()) {
+        png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE,
+                     metadata.iccProfile.data(),
+                     static_cast<png_uint_32>(metadata.iccProfile.size()));
+    }
+    if (!metadata.exif.empty()) {
+        png_set_eXIf_1(png, info, static_cast<png_uint_32>(metadata.exif.size()),
+                       const_cast<png_bytep>(metadata.exif.data()));
+    }
+    // zlib's level 2 with libpng's adaptive row filters: on a 6000 x 4000 photograph about
+    // 7 times as fast as the default level 6 for a file about 18 % larger (see the README).
+    png_set_compression_level(png, kCompressionLevel);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    if (rows.bytesPerPixel == 4 && !rows.alpha) png_set_filler(png, 0, PNG_FILLER_AFTER);
+    png_write_image(png, rowTable);
+    // Without the info: libpng would write the eXIf chunk a second time after the pixels.
+    png_write_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+PictureFile decodePng(std::span<const std::uint8_t> file) {
+    PngState state;
+    state.input = file;
+    PngReader reader(state);
+    PngHeader header;
+    if (!readHeader(reader.png(), reader.info(), header)) throwFailure(state);
+
+    PictureFile result;
+    result.format = PictureFormat::Png;
+    result.picture = decodeTarget(header.width, header.height, header.alpha);
+    const RowsFromTop target = writableRowsFromTop(result.picture);
+    if (!readRows(reader.png(), reader.info(), header, target)) throwFailure(state);
+    result.metadata = metadataOf(reader.png(), reader.info());
+    return result;
+}
+
+std::vector<std::uint8_t> encodePng(const EncoderRows& rows, const PictureMetadata& metadata) {
+    std::vector<std::uint8_t> output;
+    PngState state;
+    state.output = &output;
+    PngWriter writer(state);
+    std::vector<png_bytep> rowTable(rows.height);
+    for (std::uint32_t y = 0; y < rows.height; ++y) {
+        rowTable[y] = const_cast<png_bytep>(rows.row(y));
+    }
+    if (!writeAll(writer.png(), writer.info(), rows, metadata, rowTable.data())) {
+        if (state.outputFailure) std::rethrow_exception(state.outputFailure);
+        if (state.outOfMemory) failOutOfMemory();
+        throw PictureFileError(kWriteErrorMessage);
+    }
+    return output;
+}
+
+bool isPng(std::span<const std::uint8_t> head) {
+    return startsWith(head, "\x89PNG\r\n\x1a\n");
+}
+
+PictureFile readPng(ByteSource& source) { return decodePng(readWhole(source, kMaxPixelStoreBytes)); }
+
+void writePng(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink) {
+    Picture scratch;
+    const EncoderRows rows = encoderRows(file, scratch);
+    sink.write(encodePng(rows, file.metadata));
+}
+
+}  // namespace recolor

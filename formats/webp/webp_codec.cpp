@@ -1,0 +1,162 @@
+#include "formats/webp/webp_codec.h"
+
+#include <webp/decode.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "formats/format_table.h"
+#include "picture/errors.h"
+#include "picture/pixel_store.h"
+
+namespace recolor {
+namespace {
+
+[[noreturn]] void throwReadFailure(VP8StatusCode status) {
+    if (status == VP8_STATUS_NOT_ENOUGH_DATA) throw PictureFileError(kReadErrorMessage);
+    if (status == VP8_STATUS_OUT_OF_MEMORY) failOutOfMemory();
+    throw PictureFileError(kInvalidBitmapMessage);
+}
+
+struct MuxRelease {
+    void operator()(WebPMux* mux) const { WebPMuxDelete(mux); }
+};
+using MuxHandle = std::unique_ptr<WebPMux, MuxRelease>;
+
+std::vector<std::uint8_t> chunkOf(const WebPMux* mux, const char* name) {
+    WebPData chunk{};
+    if (WebPMuxGetChunk(mux, name, &chunk) != WEBP_MUX_OK) return {};
+    return {chunk.bytes, chunk.bytes + chunk.size};
+}
+
+PictureMetadata metadataOf(std::span<const std::uint8_t> file) {
+    const WebPData data{file.data(), file.size()};
+    const MuxHandle mux(WebPMuxCreate(&data, 0));
+    if (!mux) return {};
+    return {chunkOf(mux.get(), "ICCP"), exifWithoutMark(chunkOf(mux.get(), "EXIF"))};
+}
+
+std::vector<std::uint8_t> withMetadata(std::vector<std::uint8_t> file,
+                                       const PictureMetadata& metadata) {
+    if (metadata.iccProfile.empty() && metadata.exif.empty()) return file;
+    const WebPData image{file.data(), file.size()};
+    const MuxHandle mux(WebPMuxCreate(&image, 0));
+    if (!mux) failOutOfMemory();
+    const auto setChunk = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+        const WebPData chunk{bytes.data(), bytes.size()};
+        if (!bytes.empty() && WebPMuxSetChunk(mux.get(), name, &chunk, 1) != WEBP_MUX_OK) {
+            throw PictureFileError(kWriteErrorMessage);
+        }
+    };
+    setChunk("ICCP", metadata.iccProfile);
+    setChunk("EXIF", metadata.exif);
+    WebPData assembled{};
+    if (WebPMuxAssemble(mux.get(), &assembled) != WEBP_MUX_OK) {
+        throw PictureFileError(kWriteErrorMessage);
+    }
+    std::vector<std::uint8_t> result(assembled.bytes, assembled.bytes + assembled.size);
+    WebPDataClear(&assembled);
+    return result;
+}
+
+struct PictureRelease {
+    void operator()(WebPPicture* picture) const { WebPPictureFree(picture); }
+};
+struct WriterRelease {
+    void operator()(WebPMemoryWriter* writer) const { WebPMemoryWriterClear(writer); }
+};
+
+bool importRows(WebPPicture& picture, const EncoderRows& rows) {
+    const auto stride = static_cast<int>(rows.stride);
+    if (rows.bytesPerPixel == 3) return WebPPictureImportBGR(&picture, rows.top, stride) != 0;
+    if (rows.alpha) return WebPPictureImportBGRA(&picture, rows.top, stride) != 0;
+    return WebPPictureImportBGRX(&picture, rows.top, stride) != 0;
+}
+
+}  // namespace
+
+PictureFile decodeWebp(std::span<const std::uint8_t> file) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) throw PictureFileError(kInvalidBitmapMessage);
+    const VP8StatusCode status = WebPGetFeatures(file.data(), file.size(), &config.input);
+    if (status != VP8_STATUS_OK) throwReadFailure(status);
+    // An animation is a series of pictures, not one.
+    if (config.input.has_animation) throw PictureFileError(kInvalidBitmapMessage);
+
+    PictureFile result;
+    result.format = PictureFormat::Webp;
+    const bool alpha = config.input.has_alpha != 0;
+    result.lossless = config.input.format == 2;
+    result.picture = decodeTarget(static_cast<std::uint64_t>(config.input.width),
+                                  static_cast<std::uint64_t>(config.input.height), alpha);
+    const RowsFromTop rows = writableRowsFromTop(result.picture);
+    // The library takes a forward stride only; rows stored bottom-up it fills from the lowest
+    // address, writing the last row first.
+    const bool bottomUp = rows.stride < 0;
+    const auto lastRow = static_cast<std::uint32_t>(result.picture.height() - 1);
+    config.options.flip = bottomUp ? 1 : 0;
+    config.options.use_threads = 1;
+    config.output.colorspace = alpha ? MODE_BGRA : MODE_BGR;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = bottomUp ? rows.row(lastRow) : rows.top;
+    config.output.u.RGBA.stride = static_cast<int>(result.picture.rowBytes());
+    config.output.u.RGBA.size = result.picture.pixelBytes().size();
+    const VP8StatusCode decoded = WebPDecode(file.data(), file.size(), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (decoded != VP8_STATUS_OK) throwReadFailure(decoded);
+    result.metadata = metadataOf(file);
+    return result;
+}
+
+std::vector<std::uint8_t> encodeWebp(const EncoderRows& rows, const PictureMetadata& metadata,
+                                     int quality, bool lossless) {
+    WebPConfig config;
+    if (!WebPConfigInit(&config)) failOutOfMemory();
+    config.quality = static_cast<float>(quality);
+    config.lossless = lossless ? 1 : 0;
+    // The colours under fully transparent pixels are kept: invisible, but the user's.
+    config.exact = 1;
+    // A second thread for the analysis: the same file, sooner.
+    config.thread_level = 1;
+    if (!WebPValidateConfig(&config)) throw PictureFileError(kWriteErrorMessage);
+
+    WebPPicture picture;
+    if (!WebPPictureInit(&picture)) failOutOfMemory();
+    const std::unique_ptr<WebPPicture, PictureRelease> release(&picture);
+    // Beyond this the format has no room, and the library would refuse.
+    if (rows.width > WEBP_MAX_DIMENSION || rows.height > WEBP_MAX_DIMENSION) {
+        throw PictureFileError(kWriteErrorMessage);
+    }
+    picture.width = static_cast<int>(rows.width);
+    picture.height = static_cast<int>(rows.height);
+    picture.use_argb = config.lossless;
+    if (!importRows(picture, rows)) failOutOfMemory();
+
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    const std::unique_ptr<WebPMemoryWriter, WriterRelease> releaseWriter(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    if (!WebPEncode(&config, &picture)) {
+        if (picture.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY) failOutOfMemory();
+        throw PictureFileError(kWriteErrorMessage);
+    }
+    return withMetadata({writer.mem, writer.mem + writer.size}, metadata);
+}
+
+bool isWebp(std::span<const std::uint8_t> head) {
+    return head.size() >= 12 && startsWith(head, "RIFF") && startsWith(head.subspan(8), "WEBP");
+}
+
+PictureFile readWebp(ByteSource& source) { return decodeWebp(readWhole(source, kMaxPixelStoreBytes)); }
+
+void writeWebp(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink) {
+    Picture scratch;
+    const EncoderRows rows = encoderRows(file, scratch);
+    sink.write(encodeWebp(rows, file.metadata, settings.quality, settings.lossless));
+}
+
+}  // namespace recolor

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "files/byte_stream.h"
+#include "formats/coded_rows.h"
+#include "formats/picture_file.h"
+
+// WebP through its library. The decoder takes the whole file and throws PictureFileError with
+// the user's message: the read error for a file cut short, the out-of-memory one for a picture
+// over the store limit, the invalid-bitmap one for anything else. The encoder returns the whole
+// file.
+namespace recolor {
+
+PictureFile decodeWebp(std::span<const std::uint8_t> file);
+std::vector<std::uint8_t> encodeWebp(const EncoderRows& rows, const PictureMetadata& metadata,
+                                     int quality, bool lossless);
+
+// The format table's row.
+bool isWebp(std::span<const std::uint8_t> head);
+PictureFile readWebp(ByteSource& source);
+void writeWebp(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink);
+
+}  // namespace recolor
