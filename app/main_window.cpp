@@ -4,8 +4,8 @@
 
 #include "app/client_area.h"
 #include "app/error_box.h"
-#include "convert/conversion_pass.h"
 #include "app/window_formats.h"
+#include "convert/conversion_pass.h"
 #include "formats/any_picture.h"
 
 using namespace recolor;

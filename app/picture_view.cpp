@@ -33,7 +33,8 @@ void PictureView::setPicture(PictureFile file) {
 
 QSize PictureView::pictureSizeOnScreen() const {
     const qreal ratio = devicePixelRatioF();
-    return {logicalExtent(file_.picture.width(), ratio), logicalExtent(file_.picture.height(), ratio)};
+    return {logicalExtent(file_.picture.width(), ratio),
+            logicalExtent(file_.picture.height(), ratio)};
 }
 
 void PictureView::paintEvent(QPaintEvent* event) {
@@ -42,9 +43,10 @@ void PictureView::paintEvent(QPaintEvent* event) {
     // The exposed rectangle is what the scroll area shows of this control, or the newly shown
     // strip of a scroll: only those picture pixels are converted.
     const QRect exposed = event->rect();
-    const QRect device = QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio)
-                             .toAlignedRect()
-                             .intersected(QRect(0, 0, file_.picture.width(), file_.picture.height()));
+    const QRect device =
+        QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio)
+            .toAlignedRect()
+            .intersected(QRect(0, 0, file_.picture.width(), file_.picture.height()));
     if (device.isEmpty()) return;
     QPainter painter(this);
     const RowConverter converter(file_.picture);

@@ -12,9 +12,9 @@ namespace recolor {
 
 class RowConverter;
 
-// A picture slot: holds one picture, with what its file said beside it, and, when shown, paints it at its natural size at the
-// top-left corner, one picture pixel per device pixel; whatever the picture does not cover
-// shows the window behind it.
+// A picture slot: holds one picture, with what its file said beside it, and, when shown, paints it
+// at its natural size at the top-left corner, one picture pixel per device pixel; whatever the
+// picture does not cover shows the window behind it.
 class PictureView : public QWidget {
     Q_OBJECT
 

@@ -71,7 +71,8 @@ void loadFile(benchmark::State& state) {
     double plainSeconds = 0;
     for (auto _ : state) {
         const auto loadStart = Clock::now();
-        benchmark::DoNotOptimize(loadPicture(path, {PictureFormat::Bmp}).picture.pixelBytes().data());
+        benchmark::DoNotOptimize(
+            loadPicture(path, {PictureFormat::Bmp}).picture.pixelBytes().data());
         const double seconds = secondsSince(loadStart);
         const auto plainStart = Clock::now();
         plainRead(path);

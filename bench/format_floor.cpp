@@ -8,8 +8,8 @@
 #include <fstream>
 #include <vector>
 
-#include "formats/any_picture.h"
 #include "files/memory_stream.h"
+#include "formats/any_picture.h"
 
 int main(int argc, char** argv) {
     using namespace recolor;

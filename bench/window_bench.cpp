@@ -23,8 +23,8 @@
 #include <memory>
 #include <optional>
 
-#include "bench/noise.h"
 #include "app/main_window.h"
+#include "bench/noise.h"
 #include "formats/any_picture.h"
 
 namespace recolor {

@@ -17,7 +17,8 @@ using FileConversion =
 // Converts every input of a batch into the output folder on --jobs workers. Each failure goes
 // to `errors` as one line "INPUT: message" (the message's control characters escaped), in the
 // order of the inputs, whatever order the files finish in. With `progressColumns` > 0 (a
-// terminal that wide) and no --quiet, a progress line on `progress` and a summary at the end. Returns 0, or 1 when a file failed.
+// terminal that wide) and no --quiet, a progress line on `progress` and a summary at the end.
+// Returns 0, or 1 when a file failed.
 int runBatch(const Options& options, const FileConversion& convert, std::ostream& progress,
              std::ostream& errors, int progressColumns);
 

@@ -11,8 +11,8 @@
 #include "convert/channel_rules.h"
 #include "convert/conversion_pass.h"
 #include "convert/filter_settings.h"
-#include "text/str_to_int.h"
 #include "picture/errors.h"
+#include "text/str_to_int.h"
 
 namespace recolor::cli {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cli/output_format.h"
-#include "formats/any_picture.h"
 #include "files/file_io.h"
+#include "formats/any_picture.h"
 
 namespace recolor::cli {
 

@@ -9,13 +9,13 @@ namespace recolor {
 
 // The seven numbers that steer the conversions. All zero until the first settings read.
 struct FilterSettings {
-    std::int32_t rr = 0;   // multiply colour
+    std::int32_t rr = 0;  // multiply colour
     std::int32_t gg = 0;
     std::int32_t bb = 0;
     std::int32_t rra = 0;  // overlay colour
     std::int32_t gga = 0;
     std::int32_t bba = 0;
-    std::int32_t tt = 0;   // transparency in percent: the picture's own weight in the blend
+    std::int32_t tt = 0;  // transparency in percent: the picture's own weight in the blend
 };
 
 // The texts of the seven fields, as typed.

@@ -12,7 +12,7 @@ inline constexpr std::uint64_t kUnknownLength = UINT64_MAX;
 
 // Where a reader takes its bytes from, strictly in order.
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     // Bytes not yet read, or kUnknownLength.
     virtual std::uint64_t remaining() const = 0;
@@ -22,7 +22,7 @@ public:
 
 // Where a writer puts its bytes. write() throws PictureFileError on failure.
 class ByteSink {
-public:
+  public:
     virtual ~ByteSink() = default;
     virtual void write(std::span<const std::uint8_t> bytes) = 0;
 };

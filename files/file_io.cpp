@@ -11,10 +11,10 @@
 #include <random>
 #include <utility>
 
-#include "picture/errors.h"
 #include "files/file_calls.h"
 #include "files/paths.h"
 #include "files/system_messages.h"
+#include "picture/errors.h"
 
 namespace recolor {
 

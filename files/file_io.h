@@ -11,8 +11,8 @@
 #include <string>
 
 #include "files/byte_stream.h"
-#include "picture/pixel_store.h"
 #include "files/temporary_files.h"
+#include "picture/pixel_store.h"
 
 namespace recolor {
 

@@ -8,8 +8,8 @@ namespace recolor {
 
 // A zero-filled picture for a decoder to fill: 24-bit BGR, or 32-bit BGRA with `alpha` (the
 // fourth byte opacity), stored bottom-up. Checks the size against the pixel store limit before
-// anything is allocated: PictureFileError with the out-of-memory message for too large a picture, the
-// invalid-bitmap one for an empty one.
+// anything is allocated: PictureFileError with the out-of-memory message for too large a picture,
+// the invalid-bitmap one for an empty one.
 Picture decodeTarget(std::uint64_t width, std::uint64_t height, bool alpha);
 // Whether decodeTarget() would take that size, for a decoder to ask before its library
 // allocates anything by it.
@@ -20,7 +20,9 @@ bool fitsStoreLimit(std::uint64_t width, std::uint64_t height, bool alpha);
 struct RowsFromTop {
     std::uint8_t* top = nullptr;
     std::ptrdiff_t stride = 0;
-    std::uint8_t* row(std::uint32_t y) const { return top + stride * static_cast<std::ptrdiff_t>(y); }
+    std::uint8_t* row(std::uint32_t y) const {
+        return top + stride * static_cast<std::ptrdiff_t>(y);
+    }
 };
 RowsFromTop writableRowsFromTop(Picture& picture);
 

@@ -8,11 +8,11 @@
 #include <span>
 #include <vector>
 
+#include "files/memory_stream.h"
 #include "formats/bmp/bmp_reader.h"
 #include "formats/bmp/bmp_writer.h"
 #include "fuzz/fuzz_checks.h"
 #include "picture/errors.h"
-#include "files/memory_stream.h"
 
 namespace {
 

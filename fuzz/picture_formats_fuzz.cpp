@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/memory_stream.h"
 #include "formats/any_picture.h"
 #include "formats/format_table.h"
 #include "fuzz/fuzz_checks.h"
 #include "picture/errors.h"
-#include "files/memory_stream.h"
 
 namespace {
 

@@ -14,9 +14,8 @@ ChannelMasks effectiveMasks(const PixelFormat& format) {
 
 ChannelLayout ChannelLayout::of(const PixelFormat& format) {
     const ChannelMasks masks = effectiveMasks(format);
-    const std::uint32_t pixelBits = format.bitsPerPixel >= 32
-                                        ? 0xFFFFFFFFu
-                                        : (std::uint32_t{1} << format.bitsPerPixel) - 1;
+    const std::uint32_t pixelBits =
+        format.bitsPerPixel >= 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << format.bitsPerPixel) - 1;
     return {describeMask(masks.red), describeMask(masks.green), describeMask(masks.blue),
             pixelBits & ~(masks.red | masks.green | masks.blue)};
 }

@@ -7,8 +7,8 @@
 
 #include "picture/errors.h"
 #include "picture/pixel_codec.h"
-#include "picture/row_converter.h"
 #include "picture/pixel_store.h"
+#include "picture/row_converter.h"
 
 namespace recolor {
 namespace {

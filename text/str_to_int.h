@@ -8,7 +8,7 @@ namespace recolor {
 
 // A field text that is not an integer. what() is the UTF-8 message the user is shown.
 class ConvertError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -1,14 +1,14 @@
 #include "formats/jpeg/jpeg_codec.h"
 
 // jpeglib.h expects size_t and FILE declared before it.
+#include <jerror.h>
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#include <jpeglib.h>
-#include <jerror.h>
 
 #include "formats/format_table.h"
 #include "picture/errors.h"
@@ -300,11 +300,11 @@ std::vector<std::uint8_t> encodeJpeg(const EncoderRows& rows, const PictureMetad
     return {output.bytes, output.bytes + output.size};
 }
 
-bool isJpeg(std::span<const std::uint8_t> head) {
-    return startsWith(head, "\xFF\xD8\xFF");
-}
+bool isJpeg(std::span<const std::uint8_t> head) { return startsWith(head, "\xFF\xD8\xFF"); }
 
-PictureFile readJpeg(ByteSource& source) { return decodeJpeg(readWhole(source, kMaxPixelStoreBytes)); }
+PictureFile readJpeg(ByteSource& source) {
+    return decodeJpeg(readWhole(source, kMaxPixelStoreBytes));
+}
 
 void writeJpeg(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink) {
     Picture scratch;

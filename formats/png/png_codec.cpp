@@ -266,11 +266,11 @@ std::vector<std::uint8_t> encodePng(const EncoderRows& rows, const PictureMetada
     return output;
 }
 
-bool isPng(std::span<const std::uint8_t> head) {
-    return startsWith(head, "\x89PNG\r\n\x1a\n");
-}
+bool isPng(std::span<const std::uint8_t> head) { return startsWith(head, "\x89PNG\r\n\x1a\n"); }
 
-PictureFile readPng(ByteSource& source) { return decodePng(readWhole(source, kMaxPixelStoreBytes)); }
+PictureFile readPng(ByteSource& source) {
+    return decodePng(readWhole(source, kMaxPixelStoreBytes));
+}
 
 void writePng(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink) {
     Picture scratch;

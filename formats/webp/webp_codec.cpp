@@ -151,7 +151,9 @@ bool isWebp(std::span<const std::uint8_t> head) {
     return head.size() >= 12 && startsWith(head, "RIFF") && startsWith(head.subspan(8), "WEBP");
 }
 
-PictureFile readWebp(ByteSource& source) { return decodeWebp(readWhole(source, kMaxPixelStoreBytes)); }
+PictureFile readWebp(ByteSource& source) {
+    return decodeWebp(readWhole(source, kMaxPixelStoreBytes));
+}
 
 void writeWebp(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink) {
     Picture scratch;

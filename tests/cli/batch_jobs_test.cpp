@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cli_program.h"
-#include "formats/bmp/bmp_writer.h"
 #include "files/memory_stream.h"
+#include "formats/bmp/bmp_writer.h"
 #include "picture/picture.h"
 #include "tests/files/scratch_folder_support.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"

@@ -8,9 +8,9 @@
 #include "convert/channel_rules.h"
 #include "convert/conversion_pass.h"
 #include "convert/filter_settings.h"
+#include "files/memory_stream.h"
 #include "formats/any_picture.h"
 #include "formats/bmp/bmp_writer.h"
-#include "files/memory_stream.h"
 #include "tests/files/scratch_folder_support.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
 

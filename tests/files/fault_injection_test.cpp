@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/formats/bmp/bmp_fixture_support.h"
-#include "formats/any_picture.h"
-#include "picture/errors.h"
 #include "files/file_calls.h"
 #include "files/system_messages.h"
+#include "formats/any_picture.h"
+#include "picture/errors.h"
 #include "tests/files/scratch_folder_support.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
 
 namespace recolor {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "picture/errors.h"
 #include "files/paths.h"
 #include "files/system_messages.h"
+#include "picture/errors.h"
 #include "tests/files/scratch_folder_support.h"
 
 namespace recolor {

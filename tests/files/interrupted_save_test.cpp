@@ -9,10 +9,10 @@
 #include <set>
 #include <string>
 
-#include "tests/formats/bmp/bmp_fixture_support.h"
-#include "formats/any_picture.h"
 #include "files/file_calls.h"
+#include "formats/any_picture.h"
 #include "tests/files/scratch_folder_support.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
 
 namespace recolor {
 namespace {

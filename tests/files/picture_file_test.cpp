@@ -1,5 +1,3 @@
-#include "formats/any_picture.h"
-
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -14,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "picture/errors.h"
 #include "files/file_io.h"
+#include "formats/any_picture.h"
+#include "picture/errors.h"
 #include "tests/files/scratch_folder_support.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
 

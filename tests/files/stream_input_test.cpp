@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/formats/bmp/bmp_fixture_support.h"
 #include "formats/any_picture.h"
 #include "picture/errors.h"
 #include "tests/files/scratch_folder_support.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
 
 namespace recolor {
 namespace {

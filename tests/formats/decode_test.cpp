@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/formats/format_fixture_support.h"
+#include "files/memory_stream.h"
 #include "formats/any_picture.h"
 #include "picture/errors.h"
-#include "files/memory_stream.h"
+#include "tests/formats/format_fixture_support.h"
 
 namespace recolor {
 namespace {
@@ -20,9 +20,9 @@ using testing::fixture;
 using testing::fixtureBytes;
 
 const char* const kFixtures[] = {
-    "png_rgb.png",         "png_rgba.png",         "png_grey.png",       "png_grey_alpha.png",
-    "png_palette.png",     "png_palette_trns.png", "png_rgb16.png",      "jpeg_baseline.jpg",
-    "jpeg_progressive.jpg", "jpeg_icc_exif.jpg",   "jpeg_cmyk.jpg",      "webp_lossy.webp",
+    "png_rgb.png",          "png_rgba.png",         "png_grey.png",  "png_grey_alpha.png",
+    "png_palette.png",      "png_palette_trns.png", "png_rgb16.png", "jpeg_baseline.jpg",
+    "jpeg_progressive.jpg", "jpeg_icc_exif.jpg",    "jpeg_cmyk.jpg", "webp_lossy.webp",
     "webp_lossless.webp",   "webp_alpha.webp",
 };
 
@@ -48,8 +48,8 @@ TEST(Decoding, GivesThePixelsAndOpacityAnIndependentDecoderGives) {
         SCOPED_TRACE(name);
         const PictureFile file = fixture(name);
         const std::vector<std::uint8_t> reference = referenceOf(name);
-        ASSERT_EQ(reference.size(), 4u * std::size_t(file.picture.width()) *
-                                        std::size_t(file.picture.height()));
+        ASSERT_EQ(reference.size(),
+                  4u * std::size_t(file.picture.width()) * std::size_t(file.picture.height()));
         std::vector<std::uint8_t> colours, opacity;
         for (std::size_t i = 0; i < reference.size(); i += 4) {
             colours.insert(colours.end(), &reference[i], &reference[i + 3]);

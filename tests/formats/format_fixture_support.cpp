@@ -3,8 +3,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "formats/any_picture.h"
 #include "files/memory_stream.h"
+#include "formats/any_picture.h"
 
 namespace recolor::testing {
 

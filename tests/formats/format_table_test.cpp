@@ -12,9 +12,9 @@
 #include "convert/channel_rules.h"
 #include "convert/conversion_pass.h"
 #include "convert/filter_settings.h"
+#include "files/memory_stream.h"
 #include "formats/any_picture.h"
 #include "tests/formats/format_fixture_support.h"
-#include "files/memory_stream.h"
 
 namespace recolor {
 namespace {
@@ -35,14 +35,11 @@ struct OutputCase {
 };
 
 constexpr InputCase kInputs[] = {
-    {"png_rgb.png", false},          {"png_rgba.png", true},
-    {"png_grey.png", false},         {"png_grey_alpha.png", true},
-    {"png_palette.png", false},      {"png_palette_trns.png", true},
-    {"png_rgb16.png", false},        {"jpeg_baseline.jpg", false},
-    {"jpeg_progressive.jpg", false}, {"jpeg_icc_exif.jpg", false},
-    {"jpeg_cmyk.jpg", false},
-    {"webp_lossy.webp", false},      {"webp_lossless.webp", false},
-    {"webp_alpha.webp", true},
+    {"png_rgb.png", false},        {"png_rgba.png", true},       {"png_grey.png", false},
+    {"png_grey_alpha.png", true},  {"png_palette.png", false},   {"png_palette_trns.png", true},
+    {"png_rgb16.png", false},      {"jpeg_baseline.jpg", false}, {"jpeg_progressive.jpg", false},
+    {"jpeg_icc_exif.jpg", false},  {"jpeg_cmyk.jpg", false},     {"webp_lossy.webp", false},
+    {"webp_lossless.webp", false}, {"webp_alpha.webp", true},
 };
 
 const OutputCase kOutputs[] = {
@@ -118,8 +115,8 @@ TEST_P(FormatTable, ReadsBackWhatTheConversionMade) {
 }
 
 std::string caseName(const ::testing::TestParamInfo<FormatTable::ParamType>& info) {
-    std::string name = std::string(std::get<0>(info.param).name) + "_to_" +
-                       std::get<1>(info.param).name;
+    std::string name =
+        std::string(std::get<0>(info.param).name) + "_to_" + std::get<1>(info.param).name;
     for (char& c : name) {
         if (c == '.') c = '_';
     }
@@ -148,7 +145,8 @@ TEST(FormatTableFromBmp, EveryDepthIsWrittenByItsColoursAndOpaque) {
                                        bits <= 8 ? grey : std::vector<TableEntry>{});
         for (std::int32_t y = 0; y < 5; ++y) {
             for (std::int32_t x = 0; x < 7; ++x) {
-                file.picture.setPixel(x, y, packColour({std::uint8_t(40 * x), 90, std::uint8_t(50 * y)}));
+                file.picture.setPixel(x, y,
+                                      packColour({std::uint8_t(40 * x), 90, std::uint8_t(50 * y)}));
             }
         }
         for (const PictureFormat format : {PictureFormat::Png, PictureFormat::Webp}) {

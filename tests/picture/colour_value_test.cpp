@@ -17,9 +17,9 @@ TEST(ColourValue, PacksWithSpillAndWrapAround) {
 
 TEST(ColourValue, ResolvesEveryRangeToOneColour) {
     EXPECT_EQ(resolveColour(packColour({200, 100, 50})), (Rgb{200, 100, 50}));
-    EXPECT_EQ(resolveColour(16777216), (Rgb{0, 0, 0}));           // low 24 bits
+    EXPECT_EQ(resolveColour(16777216), (Rgb{0, 0, 0}));  // low 24 bits
     EXPECT_EQ(resolveColour(16777216 + 300), (Rgb{44, 1, 0}));
-    EXPECT_EQ(resolveColour(-1), (Rgb{0, 0, 0}));                  // system colour 255: none
+    EXPECT_EQ(resolveColour(-1), (Rgb{0, 0, 0}));  // system colour 255: none
     EXPECT_EQ(resolveColour(static_cast<ColourValue>(0x8000000F)), (Rgb{240, 240, 240}));
     EXPECT_EQ(resolveColour(static_cast<ColourValue>(0xFF000005)), (Rgb{255, 255, 255}));
 }

@@ -7,11 +7,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "files/memory_stream.h"
 #include "formats/any_picture.h"
 #include "formats/bmp/bmp_reader.h"
 #include "formats/bmp/bmp_writer.h"
 #include "picture/errors.h"
-#include "files/memory_stream.h"
 
 namespace recolor::testing {
 namespace {
@@ -206,7 +206,9 @@ PictureFile readBytes(std::span<const std::uint8_t> bytes) {
 
 Picture readPictureBytes(std::span<const std::uint8_t> bytes) { return readBytes(bytes).picture; }
 
-std::vector<std::uint8_t> writeBytes(const Picture& picture) { return writeBytes(PictureFile{picture}); }
+std::vector<std::uint8_t> writeBytes(const Picture& picture) {
+    return writeBytes(PictureFile{picture});
+}
 
 std::vector<std::uint8_t> writeBytes(const PictureFile& file) {
     MemoryByteSink sink;
@@ -214,9 +216,7 @@ std::vector<std::uint8_t> writeBytes(const PictureFile& file) {
     return sink.take();
 }
 
-PictureFile loadBmpFile(const std::string& path) {
-    return loadPicture(path, {PictureFormat::Bmp});
-}
+PictureFile loadBmpFile(const std::string& path) { return loadPicture(path, {PictureFormat::Bmp}); }
 
 void saveBmpFile(const Picture& picture, const std::string& path) {
     saveBmpFile(PictureFile{picture}, path);

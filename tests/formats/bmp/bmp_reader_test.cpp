@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/formats/bmp/bmp_fixture_support.h"
-#include "picture/errors.h"
 #include "files/memory_stream.h"
+#include "picture/errors.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
 
 namespace recolor {
 namespace {
@@ -135,11 +135,11 @@ TEST(BmpReader, FailsWithTheUsersMessage) {
 TEST(BmpReader, ReadsTwentyFourBitsWithEverythingTheHeaderSays) {
     const auto pixels = patternBytes(2 * 8);
     const PictureFile file = readBytes(BmpFixture{.xPelsPerMeter = 11811,
-                                                 .yPelsPerMeter = -3,
-                                                 .clrUsed = 0,
-                                                 .clrImportant = 9,
-                                                 .pixels = pixels}
-                                          .bytes());
+                                                  .yPelsPerMeter = -3,
+                                                  .clrUsed = 0,
+                                                  .clrImportant = 9,
+                                                  .pixels = pixels}
+                                           .bytes());
     const Picture& picture = file.picture;
     EXPECT_EQ(picture.width(), 2);
     EXPECT_EQ(picture.height(), 2);
@@ -165,7 +165,8 @@ TEST(BmpReader, TopDownRowsReadTheRightWayUp) {
 
 TEST(BmpReader, PixelDataStartsBehindTheTableWhateverOffBitsSays) {
     const auto pixels = patternBytes(16);
-    const Picture picture = readPictureBytes(BmpFixture{.gap = {0xAA, 0xBB}, .pixels = pixels}.bytes());
+    const Picture picture =
+        readPictureBytes(BmpFixture{.gap = {0xAA, 0xBB}, .pixels = pixels}.bytes());
     EXPECT_THAT(picture.pixelBytes().first(4), ElementsAre(0xAA, 0xBB, pixels[0], pixels[1]));
 }
 
@@ -208,7 +209,7 @@ TEST(BmpReader, CoreHeaderTableEntriesAreThreeBytes) {
     const auto table = rampTable(2);
     const PictureFile file = readBytes(BmpFixture{
         .headerSize = 12, .bitCount = 1, .table = table, .pixels = {0x40, 0, 0, 0, 0x80, 0, 0, 0}}
-                                          .bytes());
+                                           .bytes());
     const Picture& picture = file.picture;
     EXPECT_EQ(file.bmp.headerKind, HeaderKind::Core);
     EXPECT_EQ(file.bmp.coloursUsed, 2u);
@@ -226,8 +227,7 @@ TEST(BmpReader, MasksComeFromTheBlockOrFromTheLongerHeader) {
             .bitCount = 16,
             .compression = 3,
             .masks = masks,
-            .pixels = {0x1F, 0x7C, 0, 0, 0, 0, 0,
-                       0}}.bytes());
+            .pixels = {0x1F, 0x7C, 0, 0, 0, 0, 0, 0}}.bytes());
         EXPECT_EQ(picture.format().masks, masks) << headerSize;
         EXPECT_EQ(picture.pixel(0, 1), rgb(255, 0, 255)) << headerSize;
     }
@@ -300,15 +300,15 @@ constexpr ColourValue K = 0;
 
 TEST(RunLength, EightBitRunsLineEndsDeltasAndTheEnd) {
     const PictureFile file = readRunLength(8, 4, 3,
-                                          {
-                                              3, 1,              // R R R on the bottom row
-                                              0, 0,              // end of line
-                                              0, 3, 2, 3, 4, 0,  // absolute G B C, padded
-                                              0, 2, 0, 1,        // delta: up one row
-                                              1, 1,              // R at x 3 of the top row
-                                              0, 1,              // end of picture
-                                              9, 2,              // never read
-                                          });
+                                           {
+                                               3, 1,              // R R R on the bottom row
+                                               0, 0,              // end of line
+                                               0, 3, 2, 3, 4, 0,  // absolute G B C, padded
+                                               0, 2, 0, 1,        // delta: up one row
+                                               1, 1,              // R at x 3 of the top row
+                                               0, 1,              // end of picture
+                                               9, 2,              // never read
+                                           });
     const Picture& picture = file.picture;
     EXPECT_EQ(picture.bitsPerPixel(), 32);
     EXPECT_EQ(picture.format().masks, std::nullopt);
@@ -327,7 +327,8 @@ TEST(RunLength, FourBitRunsAlternateNibbles) {
                                               5, 0x12,           // R G R G R
                                               0, 0,              // end of line
                                               0, 3, 0x34, 0x10,  // absolute B C R, padded
-                                          }).picture;
+                                          })
+                                .picture;
     EXPECT_EQ(displayed(picture), (std::vector<std::vector<ColourValue>>{
                                       {B, C, R, K, K},
                                       {R, G, R, G, R},

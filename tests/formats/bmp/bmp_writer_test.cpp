@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "tests/formats/bmp/bmp_fixture_support.h"
-#include "picture/errors.h"
 #include "files/memory_stream.h"
+#include "picture/errors.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
 
 namespace recolor {
 namespace {
@@ -19,8 +19,8 @@ using testing::fieldU32;
 using testing::patternBytes;
 using testing::rampTable;
 using testing::readBytes;
-using testing::readPictureBytes;
 using testing::readFileBytes;
+using testing::readPictureBytes;
 using testing::writeBytes;
 
 constexpr ColourValue kOrange = 255 | 128 << 8;

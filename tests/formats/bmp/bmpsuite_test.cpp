@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/formats/bmp/bmp_fixture_support.h"
 #include "picture/errors.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
 
 namespace recolor {
 namespace {
@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 using testing::fnv1a64;
 using testing::isUsersMessage;
 using testing::readBytes;
-using testing::readPictureBytes;
 using testing::readFileBytes;
+using testing::readPictureBytes;
 using testing::suiteFiles;
 using testing::writeBytes;
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/formats/bmp/bmp_fixture_support.h"
+#include "files/memory_stream.h"
 #include "formats/bmp/bmp_format.h"
 #include "formats/bmp/bmp_reader.h"
 #include "picture/errors.h"
-#include "files/memory_stream.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
 
 namespace recolor {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/formats/bmp/bmp_fixture_support.h"
 #include "picture/errors.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
 
 namespace recolor {
 namespace {
