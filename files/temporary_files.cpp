@@ -16,10 +16,10 @@ namespace {
 
 // The handler may only read memory that never moves and call what is safe in a signal
 // handler, so the names wait in fixed slots, one for each save in progress.
-enum SlotState : int { kFree, kFilling, kArmed };
+enum SlotState : int { Free, Filling, Armed };
 
 struct Slot {
-    std::atomic<int> state{kFree};
+    std::atomic<int> state{Free};
     char path[PATH_MAX];
 };
 
@@ -30,7 +30,7 @@ constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void removeTemporariesAndEnd(int signal) {
     for (Slot& slot : slots) {
-        if (slot.state.load() == kArmed) ::unlink(slot.path);
+        if (slot.state.load() == Armed) ::unlink(slot.path);
     }
     // The action is the default one again (SA_RESETHAND); the signal, blocked while this
     // handler runs, ends the process as soon as it returns.
@@ -60,17 +60,17 @@ RemovedOnSignal::RemovedOnSignal(const std::string& path) {
     std::call_once(installed, installHandlers);
     if (path.size() >= PATH_MAX) return;
     for (std::size_t i = 0; i < kSlots; ++i) {
-        int expected = kFree;
-        if (!slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
+        int expected = Free;
+        if (!slots[i].state.compare_exchange_strong(expected, Filling)) continue;
         std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
-        slots[i].state.store(kArmed);
+        slots[i].state.store(Armed);
         slot_ = static_cast<int>(i);
         return;
     }
 }
 
 RemovedOnSignal::~RemovedOnSignal() {
-    if (slot_ >= 0) slots[static_cast<std::size_t>(slot_)].state.store(kFree);
+    if (slot_ >= 0) slots[static_cast<std::size_t>(slot_)].state.store(Free);
 }
 
 TemporaryFileName::~TemporaryFileName() {

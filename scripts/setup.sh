@@ -16,7 +16,7 @@ packages=(
     libpng-dev libjpeg62-turbo-dev libwebp-dev
     fonts-noto-cjk fonts-dejavu-core
     xvfb xauth xdotool x11-utils desktop-file-utils
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format clang-tidy
     scdoc dpkg-dev lintian appstream man-db bash-completion
 )
 

@@ -272,7 +272,7 @@ PictureFile readPng(ByteSource& source) {
     return decodePng(readWhole(source, kMaxPixelStoreBytes));
 }
 
-void writePng(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink) {
+void writePng(const PictureFile& file, const EncodeSettings& /*settings*/, ByteSink& sink) {
     Picture scratch;
     const EncoderRows rows = encoderRows(file, scratch);
     sink.write(encodePng(rows, file.metadata));

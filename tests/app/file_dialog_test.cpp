@@ -14,7 +14,7 @@ namespace recolor::testing {
 namespace {
 
 // Waits for the modal file dialog to come up, then lets `answer` work it like a user would.
-void whenFileDialogOpens(std::function<void(QFileDialog*, QLineEdit*)> answer) {
+void whenFileDialogOpens(const std::function<void(QFileDialog*, QLineEdit*)>& answer) {
     QTimer::singleShot(10, [answer] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<QFileDialog*>(top);

@@ -24,7 +24,7 @@ class ScaledWindow : public WindowTest {
     }
 
     QImage shownWindow() {
-        const QImage shown = form->grab().toImage();
+        QImage shown = form->grab().toImage();
         EXPECT_EQ(shown.size(), form->size() * ratio);
         return shown;
     }

@@ -27,6 +27,7 @@ int spawnCli(const std::vector<std::string>& arguments, posix_spawn_file_actions
     std::vector<std::string> all{RECOLOR_CLI_PATH};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(all.size() + 1);
     for (std::string& argument : all) argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t child = 0;

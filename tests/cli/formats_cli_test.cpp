@@ -39,6 +39,7 @@ MeasuredRun runCli(const std::vector<std::string>& arguments, const ScratchFolde
     std::vector<std::string> all{RECOLOR_CLI_PATH};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(all.size() + 1);
     for (std::string& argument : all) argv.push_back(argument.data());
     argv.push_back(nullptr);
 

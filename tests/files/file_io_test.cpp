@@ -102,7 +102,8 @@ TEST(FileByteSource, ReadsEveryByteAndCountsWhatIsLeft) {
     EXPECT_EQ(source.remaining(), 0u);
     EXPECT_EQ(source.read(rest), 0u);
 
-    head.insert(head.end(), rest.begin(), rest.begin() + (bytes.size() - 14));
+    head.insert(head.end(), rest.begin(),
+                rest.begin() + static_cast<std::ptrdiff_t>(bytes.size() - 14));
     EXPECT_EQ(head, bytes);
 }
 

@@ -97,7 +97,7 @@ std::string asUnprivilegedUser(const std::function<std::string()>& check) {
         ::_exit(0);
     }
     ::close(channel[1]);
-    const std::string result = readToEnd(channel[0]);
+    std::string result = readToEnd(channel[0]);
     ::close(channel[0]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {

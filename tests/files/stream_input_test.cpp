@@ -46,7 +46,7 @@ std::string outcomeThroughPipe(const std::vector<std::uint8_t>& bytes) {
         }
         if (fd >= 0) ::close(fd);
     });
-    const std::string outcome = outcomeOf([&] { return testing::loadBmpFile(pipe); });
+    std::string outcome = outcomeOf([&] { return testing::loadBmpFile(pipe); });
     writer.join();
     return outcome;
 }

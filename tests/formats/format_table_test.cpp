@@ -14,6 +14,7 @@
 #include "convert/filter_settings.h"
 #include "files/memory_stream.h"
 #include "formats/any_picture.h"
+#include "formats/format_table.h"
 #include "tests/formats/format_fixture_support.h"
 
 namespace recolor {
@@ -155,6 +156,25 @@ TEST(FormatTableFromBmp, EveryDepthIsWrittenByItsColoursAndOpaque) {
             EXPECT_EQ(again.picture.bitsPerPixel(), 24);
         }
     }
+}
+
+TEST(FormatTable, EachRowIsFoundByItsNameExtensionAndSignature) {
+    for (const FormatRow& row : formatTable()) {
+        EXPECT_EQ(formatNamed(row.name), row.format) << row.name;
+        EXPECT_EQ(formatOfExtension("a/b" + std::string(row.extension)), row.format) << row.name;
+        EXPECT_EQ(withExtensionOf("photo.x", row.format), "photo" + std::string(row.extension));
+        EXPECT_EQ(&formatRow(row.format), &row) << row.name;
+        // What the row writes, its own reader recognises.
+        MemoryByteSink sink;
+        row.write({Picture::create(2, 2, {24, {}})}, {row.format}, sink);
+        const std::span<const std::uint8_t> head(sink.bytes());
+        EXPECT_EQ(formatOfSignature(head.first(std::min(head.size(), kSignatureBytes))),
+                  row.format)
+            << row.name;
+    }
+    EXPECT_EQ(formatOfExtension("a.JPEG"), PictureFormat::Jpeg);
+    EXPECT_EQ(formatOfExtension(".png"), std::nullopt) << "a hidden file has no extension";
+    EXPECT_EQ(formatNamed("gif"), std::nullopt);
 }
 
 }  // namespace

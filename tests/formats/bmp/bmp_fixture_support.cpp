@@ -150,6 +150,7 @@ std::vector<NamedFixture> variantFixtures() {
           .pixels = runLength4}},
     };
     std::vector<NamedFixture> named;
+    named.reserve(std::size(fixtures));
     for (const auto& [name, fixture] : fixtures) {
         named.push_back({name, fixture.bytes()});
     }

@@ -252,6 +252,26 @@ class RecordingSource : public ByteSource {
     MemoryByteSource inner_;
 };
 
+TEST(BmpReader, AnIllegalHeaderIsRefusedBeforeAnythingIsSizedOrRead) {
+    // A compressed file used to be read whole, and a bad table read, before the header was
+    // judged; now nothing after the header is read.
+    const BmpFixture cases[] = {
+        {.planes = 2, .bitCount = 8, .compression = 1, .table = rampTable(256),
+         .pixels = patternBytes(4096)},
+        {.bitCount = 4, .compression = 1, .table = rampTable(16), .pixels = patternBytes(4096)},
+        {.width = 0, .bitCount = 8, .clrUsed = 200},
+        {.bitCount = 7, .compression = 0xFFFFFFFF, .sizeImage = 0xFFFFFFFF},
+    };
+    for (const BmpFixture& fixture : cases) {
+        const auto bytes = fixture.bytes();
+        RecordingSource source(bytes);
+        EXPECT_THAT([&] { readBmp(source); },
+                    ::testing::ThrowsMessage<PictureFileError>(
+                        ::testing::StrEq(kInvalidBitmapMessage)));
+        EXPECT_THAT(source.sizes, ElementsAre(14, 4, 36));
+    }
+}
+
 TEST(BmpReader, ReadsEachPartInOnePiece) {
     const auto bytes = BmpFixture{.width = 40,
                                   .height = 30,
