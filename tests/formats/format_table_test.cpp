@@ -2,6 +2,8 @@
 // read back must be what the conversion made of the decoded input, exactly where the output
 // is lossless and within a quality bound where it is not, with transparency and metadata
 // carried where the output holds them.
+#include "formats/format_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +16,6 @@
 #include "convert/filter_settings.h"
 #include "files/memory_stream.h"
 #include "formats/any_picture.h"
-#include "formats/format_table.h"
 #include "tests/formats/format_fixture_support.h"
 
 namespace recolor {
@@ -168,8 +169,7 @@ TEST(FormatTable, EachRowIsFoundByItsNameExtensionAndSignature) {
         MemoryByteSink sink;
         row.write({Picture::create(2, 2, {24, {}})}, {row.format}, sink);
         const std::span<const std::uint8_t> head(sink.bytes());
-        EXPECT_EQ(formatOfSignature(head.first(std::min(head.size(), kSignatureBytes))),
-                  row.format)
+        EXPECT_EQ(formatOfSignature(head.first(std::min(head.size(), kSignatureBytes))), row.format)
             << row.name;
     }
     EXPECT_EQ(formatOfExtension("a.JPEG"), PictureFormat::Jpeg);

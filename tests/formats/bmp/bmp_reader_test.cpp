@@ -256,7 +256,10 @@ TEST(BmpReader, AnIllegalHeaderIsRefusedBeforeAnythingIsSizedOrRead) {
     // A compressed file used to be read whole, and a bad table read, before the header was
     // judged; now nothing after the header is read.
     const BmpFixture cases[] = {
-        {.planes = 2, .bitCount = 8, .compression = 1, .table = rampTable(256),
+        {.planes = 2,
+         .bitCount = 8,
+         .compression = 1,
+         .table = rampTable(256),
          .pixels = patternBytes(4096)},
         {.bitCount = 4, .compression = 1, .table = rampTable(16), .pixels = patternBytes(4096)},
         {.width = 0, .bitCount = 8, .clrUsed = 200},
@@ -265,9 +268,8 @@ TEST(BmpReader, AnIllegalHeaderIsRefusedBeforeAnythingIsSizedOrRead) {
     for (const BmpFixture& fixture : cases) {
         const auto bytes = fixture.bytes();
         RecordingSource source(bytes);
-        EXPECT_THAT([&] { readBmp(source); },
-                    ::testing::ThrowsMessage<PictureFileError>(
-                        ::testing::StrEq(kInvalidBitmapMessage)));
+        EXPECT_THAT([&] { readBmp(source); }, ::testing::ThrowsMessage<PictureFileError>(
+                                                  ::testing::StrEq(kInvalidBitmapMessage)));
         EXPECT_THAT(source.sizes, ElementsAre(14, 4, 36));
     }
 }
