@@ -174,15 +174,16 @@ void clickToPainted(benchmark::State& state, Button* (*button)(TForm1&)) {
 // picture's pixels, so the result needs a store of its own.
 void firstClickAfterRevert(benchmark::State& state) {
     ShownWindow window(widthOf(state), heightOf(state));
+    window.pause();  // as a user takes after the load, before the first revert
     TForm1& form = *window.form;
-    bool first = true;
+    int reverts = 0;
     timeEach(
         state, window,
         [&] {
             form.Button5->click();
             window.waitForPaint();
-            if (first) window.reportHeld(state, "held_after_revert");
-            first = false;
+            // The second revert is the first after a conversion: it has a store to let go of.
+            if (++reverts == 2) window.reportHeld(state, "held_after_revert");
         },
         [&] { form.Button3->click(); });
     window.reportHeld(state);
