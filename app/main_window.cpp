@@ -48,7 +48,7 @@ void TForm1::Button2Click(QObject*) {
     setCaption(path);
     // The spare fits the picture shown now; dropped first, so that loading a large picture
     // needs no more memory than it did without one.
-    spare_.take();
+    spare_.clear();
     bmp = loadPicture(path.toStdString(), kWindowFormats);
     Image1->setPicture(bmp);
     const QSize shown = Image1->pictureSizeOnScreen();

@@ -76,7 +76,7 @@ class TForm1 : public QWidget {
     void Button9Click(QObject* Sender);
 
     const recolor::FilterSettings& filterSettings() const { return settings_; }
-    recolor::SpareStore& spareStore() { return spare_; }
+    recolor::SpareStore& spareStore() { return spare_; }  // for tests
 
   private:
     void createComponents();

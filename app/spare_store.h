@@ -35,7 +35,10 @@ class SpareStore {
     // pictures the window holds.
     std::shared_ptr<PixelStore> take();
 
-    // Whether a store is ready to be taken (for tests and benchmarks).
+    // Drops whatever was held or being made.
+    void clear() { take(); }
+
+    // Whether a store is ready to be taken (for tests).
     bool ready();
 
   private:

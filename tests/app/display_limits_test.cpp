@@ -250,6 +250,17 @@ TEST_F(DisplayLimits, TheFirstConversionAfterALoadOrARevertWritesIntoTheSpareSto
     EXPECT_EQ(form->Image3->picture().pixelBytes().data(), working);
     expectConverted("after the revert");
 
+    // A click straight after a load, whether or not the store is made yet: the same pixels,
+    // and nothing held afterwards.
+    load("large.bmp", patternBmp(1200, 800));
+    const Picture reloaded = form->Image2->picture();
+    click(form->Button7);
+    EXPECT_FALSE(spare.ready());
+    Picture expected = reloaded;
+    convertPicture(expected, additiveTables(form->filterSettings()));
+    EXPECT_TRUE(samePixels(form->Image1->picture(), expected));
+    EXPECT_TRUE(form->Image2->picture().sharesPixelsWith(reloaded));
+
     // A new load drops what was prepared for the old picture.
     load("small.bmp", patternBmp(5, 3));
     EXPECT_FALSE(spare.ready());
