@@ -46,6 +46,9 @@ void TForm1::Button2Click(QObject*) {
     if (!OpenDialog1->Execute()) return;
     const QString path = OpenDialog1->FileName();
     setCaption(path);
+    // The spare fits the picture shown now; dropped first, so that loading a large picture
+    // needs no more memory than it did without one.
+    spare_.clear();
     bmp = loadPicture(path.toStdString(), kWindowFormats);
     Image1->setPicture(bmp);
     const QSize shown = Image1->pictureSizeOnScreen();
@@ -53,6 +56,8 @@ void TForm1::Button2Click(QObject*) {
     Image1->resize(shown.width(), Image1->height());
     Image2->setPicture(Image1->file());
     Image3->setPicture(Image1->file());
+    // The first conversion cannot rewrite in place, as the original shares the pixels.
+    spare_.prepare(Image3->picture().pixelBytes().size());
 }
 
 void TForm1::Button3Click(QObject* Sender) {
@@ -70,7 +75,13 @@ void TForm1::Button1Click(QObject*) {
     savePicture(bmp, kWindowSaveSettings, path.toStdString());
 }
 
-void TForm1::Button5Click(QObject*) { showAsWorkingPicture(Image2->file()); }
+// The working store let go of here is what the next conversion would otherwise have to make
+// anew, its pages all faulted in again: it is kept as the spare.
+void TForm1::Button5Click(QObject*) {
+    PictureFile working = Image3->file();
+    showAsWorkingPicture(Image2->file());
+    spare_.keep(working.picture.releaseStore());
+}
 
 void TForm1::Button6Click(QObject*) {
     const SettingsFieldTexts fields{
@@ -110,7 +121,7 @@ void TForm1::runConversionPass(const ChannelTables& tables) {
     Image1->setPicture({});
     Image3->setPicture({});
     try {
-        convertPicture(working.picture, tables);
+        convertPicture(working.picture, tables, spare_.take());
     } catch (...) {
         showAsWorkingPicture(working);
         throw;

@@ -7,6 +7,7 @@
 #include "app/controls.h"
 #include "app/file_dialog.h"
 #include "app/picture_view.h"
+#include "app/spare_store.h"
 #include "app/swatch.h"
 #include "convert/channel_rules.h"
 #include "convert/filter_settings.h"
@@ -75,6 +76,7 @@ class TForm1 : public QWidget {
     void Button9Click(QObject* Sender);
 
     const recolor::FilterSettings& filterSettings() const { return settings_; }
+    recolor::SpareStore& spareStore() { return spare_; }  // for tests
 
   private:
     void createComponents();
@@ -87,6 +89,9 @@ class TForm1 : public QWidget {
     QScrollArea* scrollArea_;
     recolor::ClientArea* clientArea_;
     recolor::FilterSettings settings_;
+    // Written into by the first conversion after a load or a revert, when the working picture
+    // still shares the original's pixels.
+    recolor::SpareStore spare_;
 };
 
 // The caption the window opens with.

@@ -5,7 +5,10 @@
 // "xcb" adds handing the painted frame to the X server).
 //
 // "held_sizes" is the memory the window holds for the picture once the clicks are done: the
-// growth of resident memory since before the picture was loaded, in picture sizes.
+// growth of resident memory since before the picture was loaded, in picture sizes;
+// "held_after_load" and "held_after_revert" the same before the first click. "median_ms" and
+// "max_ms" are over the timed clicks: a single slow click shows in neither the mean nor the
+// median.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/main_window.h"
 #include "bench/noise.h"
@@ -31,6 +35,7 @@ namespace recolor {
 namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60;
+using Clock = std::chrono::steady_clock;
 
 std::int64_t residentBytes() {
     std::ifstream statm("/proc/self/statm");
@@ -104,20 +109,28 @@ struct ShownWindow {
         return paints.painted != before;
     }
 
-    void reportHeld(benchmark::State& state) {
+    void reportHeld(benchmark::State& state, const char* name = "held_sizes") {
         if (pictureBytes == 0 || !loaded) return;
-        state.counters["held_sizes"] = static_cast<double>(residentBytes() - residentBeforeLoad) /
-                                       static_cast<double>(pictureBytes);
+        state.counters[name] = static_cast<double>(residentBytes() - residentBeforeLoad) /
+                               static_cast<double>(pictureBytes);
+    }
+
+    // Half a second of handling events, as a user pauses between a load and the next click.
+    void pause() {
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(500);
+        while (Clock::now() < end) {
+            QApplication::processEvents();
+            usleep(1000);
+        }
     }
 };
-
-using Clock = std::chrono::steady_clock;
 
 // Times `step` up to the display's repaint on every iteration, after `prepare`, which is not
 // timed; "frames" is the mean in display frames.
 template <typename Prepare, typename Step>
 void timeEach(benchmark::State& state, ShownWindow& window, Prepare prepare, Step step) {
     double total = 0;
+    std::vector<double> each;
     for (auto _ : state) {
         prepare();
         const Clock::time_point start = Clock::now();
@@ -126,10 +139,18 @@ void timeEach(benchmark::State& state, ShownWindow& window, Prepare prepare, Ste
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         total += seconds;
+        each.push_back(seconds);
     }
     state.counters["frames"] =
         total / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations())) /
         kFrameSeconds;
+    if (each.empty()) return;
+    std::sort(each.begin(), each.end());
+    const std::size_t middle = each.size() / 2;
+    const double median =
+        each.size() % 2 != 0 ? each[middle] : (each[middle - 1] + each[middle]) / 2;
+    state.counters["median_ms"] = median * 1000;
+    state.counters["max_ms"] = each.back() * 1000;
 }
 
 std::int32_t widthOf(const benchmark::State& state) {
@@ -150,15 +171,38 @@ void clickToPainted(benchmark::State& state, Button* (*button)(TForm1&)) {
 }
 
 // The first conversion after a revert, when the original picture still shares the working
-// picture's pixels, so the result needs a new store.
+// picture's pixels, so the result needs a store of its own.
 void firstClickAfterRevert(benchmark::State& state) {
     ShownWindow window(widthOf(state), heightOf(state));
+    window.pause();  // as a user takes after the load, before the first revert
     TForm1& form = *window.form;
+    int reverts = 0;
     timeEach(
         state, window,
         [&] {
             form.Button5->click();
             window.waitForPaint();
+            // The second revert is the first after a conversion: it has a store to let go of.
+            if (++reverts == 2) window.reportHeld(state, "held_after_revert");
+        },
+        [&] { form.Button3->click(); });
+    window.reportHeld(state);
+}
+
+// The first conversion after loading the picture anew, after the pause a user takes to reach
+// the button (untimed).
+void firstClickAfterLoad(benchmark::State& state) {
+    ShownWindow window(widthOf(state), heightOf(state));
+    TForm1& form = *window.form;
+    bool first = true;
+    timeEach(
+        state, window,
+        [&] {
+            form.Button2->click();
+            window.waitForPaint();
+            window.pause();
+            if (first) window.reportHeld(state, "held_after_load");
+            first = false;
         },
         [&] { form.Button3->click(); });
     window.reportHeld(state);
@@ -210,6 +254,12 @@ BENCHMARK_CAPTURE(clickToPainted, Additive, [](TForm1& form) {
 })->Apply(sizes);
 BENCHMARK_CAPTURE(clickToPainted, Revert, [](TForm1& form) { return form.Button5; })->Apply(sizes);
 BENCHMARK(firstClickAfterRevert)->Apply(sizes);
+BENCHMARK(firstClickAfterLoad)
+    ->Args({6000, 4000})
+    ->ArgNames({"width", "height"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(30);  // each loads the picture and pauses: a set count, not a set time
 BENCHMARK(repaintUnchanged)->Apply(sizes);
 BENCHMARK_CAPTURE(scroll, Step, QAbstractSlider::SliderSingleStepAdd,
                   QAbstractSlider::SliderSingleStepSub)

@@ -10,11 +10,13 @@
 #include "convert/pass_kernels.h"
 #include "picture/little_endian.h"
 #include "picture/pixel_codec.h"
+#include "picture/pixel_store.h"
 
 namespace recolor {
 namespace {
 
 using ByteMap = std::array<std::uint8_t, 256>;
+using Spare = std::shared_ptr<PixelStore>;
 
 // The colour a pixel of colour `c` shows after the conversion, as a write would resolve it.
 Rgb convertedColour(const ChannelTables& tables, Rgb c) {
@@ -52,10 +54,10 @@ void carryPadding(const std::uint8_t* source, std::uint8_t* target, const RowLay
 // Walks the rows of a rewrite: `convertRow(source, target)` handles a row's pixels, and the
 // padding after them is carried over.
 template <typename ConvertRow>
-void rewriteRows(Picture& picture, ConvertRow convertRow) {
+void rewriteRows(Picture& picture, Spare spare, ConvertRow convertRow) {
     const RowLayout layout = rowLayoutOf(picture);
     const std::size_t rows = static_cast<std::size_t>(picture.height());
-    const Picture::Rewrite rewrite = picture.beginRewrite();
+    const Picture::Rewrite rewrite = picture.beginRewrite(std::move(spare));
     if (rewrite.source == nullptr || rewrite.target == nullptr) return;
     for (std::size_t y = 0; y < rows; ++y) {
         const std::uint8_t* source = rewrite.source + y * layout.rowBytes;
@@ -68,12 +70,12 @@ void rewriteRows(Picture& picture, ConvertRow convertRow) {
 // ---- 24 and 32 bits without masks ----
 
 template <std::size_t Stride>
-void convertPlainBytewise(Picture& picture, const ChannelTables& tables) {
+void convertPlainBytewise(Picture& picture, Spare spare, const ChannelTables& tables) {
     const ByteMap blue = byteMapOf(tables.blue);
     const ByteMap green = byteMapOf(tables.green);
     const ByteMap red = byteMapOf(tables.red);
     const std::size_t width = static_cast<std::size_t>(picture.width());
-    rewriteRows(picture, [&](const std::uint8_t* source, std::uint8_t* target) {
+    rewriteRows(picture, std::move(spare), [&](const std::uint8_t* source, std::uint8_t* target) {
         for (std::size_t x = 0; x < width; ++x) {
             const std::uint8_t* in = source + Stride * x;
             std::uint8_t* out = target + Stride * x;
@@ -103,10 +105,10 @@ struct PackedShares {
 
 // Channels spill into each other, so each pixel's sum is formed and resolved as a write would.
 template <std::size_t Stride>
-void convertPlainSpilling(Picture& picture, const ChannelTables& tables) {
+void convertPlainSpilling(Picture& picture, Spare spare, const ChannelTables& tables) {
     const PackedShares shares(tables);
     const std::size_t width = static_cast<std::size_t>(picture.width());
-    rewriteRows(picture, [&](const std::uint8_t* source, std::uint8_t* target) {
+    rewriteRows(picture, std::move(spare), [&](const std::uint8_t* source, std::uint8_t* target) {
         for (std::size_t x = 0; x < width; ++x) {
             const std::uint8_t* in = source + Stride * x;
             std::uint8_t* out = target + Stride * x;
@@ -125,10 +127,10 @@ void convertPlainSpilling(Picture& picture, const ChannelTables& tables) {
 }
 
 // The tables as vector arithmetic over whole rows; the padding after the pixels is carried over.
-void convertPlainByForms(Picture& picture, const ByteForms& forms) {
+void convertPlainByForms(Picture& picture, Spare spare, const ByteForms& forms) {
     const RowLayout layout = rowLayoutOf(picture);
     const std::size_t rows = static_cast<std::size_t>(picture.height());
-    const Picture::Rewrite rewrite = picture.beginRewrite();
+    const Picture::Rewrite rewrite = picture.beginRewrite(std::move(spare));
     if (rewrite.source == nullptr || rewrite.target == nullptr) return;
     convertPlainRows({rewrite.source, rewrite.target, layout.rowBytes, rows, layout.pixelBytes,
                       picture.bitsPerPixel() / 8},
@@ -140,13 +142,13 @@ void convertPlainByForms(Picture& picture, const ByteForms& forms) {
 }
 
 template <std::size_t Stride>
-void convertPlain(Picture& picture, const ChannelTables& tables) {
+void convertPlain(Picture& picture, Spare spare, const ChannelTables& tables) {
     if (const auto forms = byteFormsOf(tables)) {
-        convertPlainByForms(picture, *forms);
+        convertPlainByForms(picture, std::move(spare), *forms);
     } else if (staysWithinBytes(tables)) {
-        convertPlainBytewise<Stride>(picture, tables);
+        convertPlainBytewise<Stride>(picture, std::move(spare), tables);
     } else {
-        convertPlainSpilling<Stride>(picture, tables);
+        convertPlainSpilling<Stride>(picture, std::move(spare), tables);
     }
 }
 
@@ -177,12 +179,12 @@ ByteMap packedByteMapOf(const std::vector<std::uint8_t>& indexMap, int bitsPerPi
     return map;
 }
 
-void convertIndexed(Picture& picture, const ChannelTables& tables) {
+void convertIndexed(Picture& picture, Spare spare, const ChannelTables& tables) {
     const ByteMap map = packedByteMapOf(indexMapOf(picture, tables), picture.bitsPerPixel());
     const RowLayout layout = rowLayoutOf(picture);
     // The bits after the last pixel of a row belong to no pixel and are kept.
     const auto partialMask = static_cast<std::uint8_t>(0xFFu << (8 - layout.partialBits));
-    rewriteRows(picture, [&](const std::uint8_t* source, std::uint8_t* target) {
+    rewriteRows(picture, std::move(spare), [&](const std::uint8_t* source, std::uint8_t* target) {
         for (std::size_t i = 0; i < layout.pixelBytes; ++i) target[i] = map[source[i]];
         if (layout.partialBits > 0) {
             const std::uint8_t in = source[layout.pixelBytes];
@@ -194,7 +196,7 @@ void convertIndexed(Picture& picture, const ChannelTables& tables) {
 
 // ---- masked and 16-bit pixels ----
 
-void convertSixteenBit(Picture& picture, const ChannelTables& tables) {
+void convertSixteenBit(Picture& picture, Spare spare, const ChannelTables& tables) {
     std::vector<std::uint16_t> map(std::size_t{1} << 16);
     {
         const MaskedConversion convert(picture, tables);
@@ -203,7 +205,7 @@ void convertSixteenBit(Picture& picture, const ChannelTables& tables) {
         }
     }
     const std::size_t width = static_cast<std::size_t>(picture.width());
-    rewriteRows(picture, [&](const std::uint8_t* source, std::uint8_t* target) {
+    rewriteRows(picture, std::move(spare), [&](const std::uint8_t* source, std::uint8_t* target) {
         for (std::size_t x = 0; x < width; ++x) {
             const std::uint16_t converted = map[source[2 * x] | source[2 * x + 1] << 8];
             target[2 * x] = static_cast<std::uint8_t>(converted);
@@ -212,10 +214,10 @@ void convertSixteenBit(Picture& picture, const ChannelTables& tables) {
     });
 }
 
-void convertMaskedThirtyTwoBit(Picture& picture, const ChannelTables& tables) {
+void convertMaskedThirtyTwoBit(Picture& picture, Spare spare, const ChannelTables& tables) {
     const MaskedConversion convert(picture, tables);
     const std::size_t width = static_cast<std::size_t>(picture.width());
-    rewriteRows(picture, [&](const std::uint8_t* source, std::uint8_t* target) {
+    rewriteRows(picture, std::move(spare), [&](const std::uint8_t* source, std::uint8_t* target) {
         for (std::size_t x = 0; x < width; ++x) {
             storeLittle(target + 4 * x, convert(loadLittle32(source + 4 * x)), 4);
         }
@@ -229,25 +231,25 @@ bool hasPlainMasks(const Picture& picture) {
 
 }  // namespace
 
-void convertPicture(Picture& picture, const ChannelTables& tables) {
+void convertPicture(Picture& picture, const ChannelTables& tables, Spare spare) {
     if (picture.empty()) return;
     switch (picture.bitsPerPixel()) {
         case 1:
         case 4:
         case 8:
-            convertIndexed(picture, tables);
+            convertIndexed(picture, std::move(spare), tables);
             return;
         case 16:
-            convertSixteenBit(picture, tables);
+            convertSixteenBit(picture, std::move(spare), tables);
             return;
         case 24:
-            convertPlain<3>(picture, tables);
+            convertPlain<3>(picture, std::move(spare), tables);
             return;
         case 32:
             if (picture.format().masks && !hasPlainMasks(picture)) {
-                convertMaskedThirtyTwoBit(picture, tables);
+                convertMaskedThirtyTwoBit(picture, std::move(spare), tables);
             } else {
-                convertPlain<4>(picture, tables);
+                convertPlain<4>(picture, std::move(spare), tables);
             }
             return;
         default:

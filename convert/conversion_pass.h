@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "convert/channel_rules.h"
 #include "picture/picture.h"
 
@@ -12,7 +14,9 @@ inline ColourValue convertColour(const ChannelTables& tables, Rgb c) {
 
 // Rewrites every pixel of the picture with its converted colour, as writing
 // convertColour(tables, pixel(x, y)) through setPixel would, in one sweep. Keeps the
-// picture's size and format.
-void convertPicture(Picture& picture, const ChannelTables& tables);
+// picture's size and format. `spare` is what Picture::beginRewrite takes: a store whose pages
+// are already in memory, written into when the picture's own store is shared.
+void convertPicture(Picture& picture, const ChannelTables& tables,
+                    std::shared_ptr<PixelStore> spare = nullptr);
 
 }  // namespace recolor

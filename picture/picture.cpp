@@ -90,7 +90,7 @@ std::span<std::uint8_t> Picture::writablePixelBytes() {
     return {store_->data(), store_->size()};
 }
 
-Picture::Rewrite Picture::beginRewrite() {
+Picture::Rewrite Picture::beginRewrite(std::shared_ptr<PixelStore> spare) {
     if (!store_) {
         return {};
     }
@@ -99,14 +99,24 @@ Picture::Rewrite Picture::beginRewrite() {
     // look shared and cost a new store on every pass.
     if (store_.use_count() > 1) rewrite.keepSourceAlive = store_;
     rewrite.source = store_->data();
-    prepareForWrite(false);
+    prepareForWrite(false, std::move(spare));
     rewrite.target = store_->data();
     return rewrite;
 }
 
-void Picture::prepareForWrite(bool keepPixels) {
+std::shared_ptr<PixelStore> Picture::releaseStore() {
+    std::shared_ptr<PixelStore> store = std::move(store_);
+    *this = Picture();
+    if (store.use_count() > 1) return nullptr;
+    return store;
+}
+
+void Picture::prepareForWrite(bool keepPixels, std::shared_ptr<PixelStore> spare) {
     if (store_.use_count() > 1) {
-        auto own = PixelStore::allocate(store_->size());
+        // A spare someone else still holds could be read or written behind this picture's back.
+        const bool spareFits =
+            spare != nullptr && spare.use_count() == 1 && spare->size() == store_->size();
+        auto own = spareFits ? std::move(spare) : PixelStore::allocate(store_->size());
         if (keepPixels) {
             std::memcpy(own->data(), store_->data(), store_->size());
         }

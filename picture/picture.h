@@ -92,13 +92,20 @@ class Picture {
 
     // For rewriting every pixel in one sweep: `source` holds the pixels as they are, `target`
     // is this picture's own store to write into (the same memory when the store was not
-    // shared; otherwise a new, uninitialised store, so nothing is copied first).
+    // shared; otherwise a new, uninitialised store, so nothing is copied first). A new store's
+    // pages are each faulted in on first write, which for a large picture costs more than the
+    // pass: `spare`, when it is held nowhere else and has this picture's size, is taken as the
+    // new store instead, whatever it holds. It is dropped when the store was not shared.
     struct Rewrite {
         std::shared_ptr<const PixelStore> keepSourceAlive;
         const std::uint8_t* source = nullptr;
         std::uint8_t* target = nullptr;
     };
-    Rewrite beginRewrite();
+    Rewrite beginRewrite(std::shared_ptr<PixelStore> spare = nullptr);
+
+    // Empties this picture. Its store is returned when no other picture shares it, for a later
+    // rewrite to take as its spare; null otherwise.
+    std::shared_ptr<PixelStore> releaseStore();
 
     // The displayed row y as 0xFFRRGGBB words, width() of them, for painting.
     void readRowArgb32(std::int32_t y, std::uint32_t* out) const;
@@ -108,7 +115,7 @@ class Picture {
 
   private:
     // Gives this picture its own store (copying the pixels when asked) and a new revision.
-    void prepareForWrite(bool keepPixels);
+    void prepareForWrite(bool keepPixels, std::shared_ptr<PixelStore> spare = nullptr);
     bool contains(std::int32_t x, std::int32_t y) const;
     std::size_t storedRowIndex(std::int32_t y) const;
 

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "convert/conversion_pass.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
 #include "window_fixture.h"
 
@@ -212,6 +213,57 @@ TEST_F(DisplayLimits, ManyConversionsInARowKeepTheSlotsSharingAndMemoryFlat) {
     click(form->Button5);
     EXPECT_TRUE(form->Image1->picture().sharesPixelsWith(original));
     EXPECT_TRUE(form->Image3->picture().sharesPixelsWith(original));
+    EXPECT_TRUE(errors.boxes().empty());
+}
+
+// The first conversion after a load or a revert cannot rewrite in place, as the original
+// shares the working picture's pixels: it writes into a store whose pages are already in
+// memory, and must give the same pixels as any other conversion.
+TEST_F(DisplayLimits, TheFirstConversionAfterALoadOrARevertWritesIntoTheSpareStore) {
+    load("large.bmp", patternBmp(1200, 800));  // over 2 MiB: worth preparing a store for
+    ASSERT_TRUE(errors.boxes().empty());
+    const Picture original = form->Image2->picture();
+    typeInto(form->Edit2, "150");
+    typeInto(form->Edit5, "40");
+    const auto expectConverted = [&](const char* when) {
+        Picture expected = original;
+        convertPicture(expected, additiveTables(form->filterSettings()));
+        EXPECT_TRUE(samePixels(form->Image1->picture(), expected)) << when;
+        EXPECT_TRUE(form->Image1->picture().sharesPixelsWith(form->Image3->picture())) << when;
+        EXPECT_TRUE(form->Image2->picture().sharesPixelsWith(original)) << when;
+    };
+
+    SpareStore& spare = form->spareStore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spare.ready(); }, 10000));
+    click(form->Button5);  // a revert with nothing to let go of keeps the prepared store
+    EXPECT_TRUE(spare.ready());
+    click(form->Button7);
+    EXPECT_FALSE(spare.ready());
+    expectConverted("after the load");
+
+    const std::uint8_t* working = form->Image3->picture().pixelBytes().data();
+    click(form->Button5);
+    EXPECT_TRUE(form->Image1->picture().sharesPixelsWith(original));
+    EXPECT_TRUE(form->Image3->picture().sharesPixelsWith(original));
+    EXPECT_TRUE(spare.ready());
+    click(form->Button7);
+    EXPECT_EQ(form->Image3->picture().pixelBytes().data(), working);
+    expectConverted("after the revert");
+
+    // A click straight after a load, whether or not the store is made yet: the same pixels,
+    // and nothing held afterwards.
+    load("large.bmp", patternBmp(1200, 800));
+    const Picture reloaded = form->Image2->picture();
+    click(form->Button7);
+    EXPECT_FALSE(spare.ready());
+    Picture expected = reloaded;
+    convertPicture(expected, additiveTables(form->filterSettings()));
+    EXPECT_TRUE(samePixels(form->Image1->picture(), expected));
+    EXPECT_TRUE(form->Image2->picture().sharesPixelsWith(reloaded));
+
+    // A new load drops what was prepared for the old picture.
+    load("small.bmp", patternBmp(5, 3));
+    EXPECT_FALSE(spare.ready());
     EXPECT_TRUE(errors.boxes().empty());
 }
 

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "picture/errors.h"
 #include "picture/pixel_codec.h"
+#include "picture/pixel_store.h"
 #include "picture/row_converter.h"
 
 namespace recolor {
@@ -249,6 +251,54 @@ TEST(PictureCopies, RewriteOfASharedStoreReadsTheOldAndWritesANewOne) {
     const Picture::Rewrite again = copy.beginRewrite();
     EXPECT_EQ(again.source, again.target) << "own store: in place";
     EXPECT_EQ(again.keepSourceAlive, nullptr) << "an own store must not look shared";
+}
+
+// A store a picture lets go of, taken again as the target of another picture's rewrite.
+TEST(PictureCopies, ASharedStoreIsRewrittenIntoAFittingSpareAndOnlyThat) {
+    Picture original = Picture::create(3, 2, {24, {}});
+    original.setPixel(0, 0, rgb(1, 2, 3));
+    Picture other = original;
+    other.setPixel(2, 1, rgb(7, 7, 7));  // a store of its own, of the same size
+    const std::uint8_t* otherBytes = other.pixelBytes().data();
+    std::shared_ptr<PixelStore> spare = other.releaseStore();
+    ASSERT_NE(spare, nullptr);
+    EXPECT_EQ(spare->data(), otherBytes);
+    EXPECT_TRUE(other.empty());
+    EXPECT_TRUE(other.pixelBytes().empty());
+
+    Picture copy = original;
+    const Picture::Rewrite rewrite = copy.beginRewrite(std::move(spare));
+    EXPECT_EQ(rewrite.target, otherBytes) << "the spare is written into";
+    EXPECT_EQ(rewrite.source, original.pixelBytes().data());
+    std::copy_n(rewrite.source, copy.pixelBytes().size(), rewrite.target);
+    EXPECT_EQ(copy.pixel(0, 0), rgb(1, 2, 3));
+    EXPECT_EQ(copy.pixel(2, 1), 0);
+    EXPECT_FALSE(copy.sharesPixelsWith(original));
+
+    // Each of these is refused and a new store is made: the wrong size, a spare still held
+    // elsewhere, and (in place, so none needed) a store not shared.
+    Picture wrongSize = Picture::create(3, 3, {24, {}});
+    std::shared_ptr<PixelStore> tooLarge = wrongSize.releaseStore();
+    Picture second = original;
+    EXPECT_NE(second.beginRewrite(tooLarge).target, tooLarge->data());
+
+    Picture third = original;
+    third.setPixel(0, 1, 0);
+    const Picture held = third;
+    EXPECT_EQ(third.releaseStore(), nullptr) << "shared: not given away";
+    Picture fourth = original;
+    fourth.setPixel(0, 1, 0);
+    const std::shared_ptr<PixelStore> stillHeld = fourth.releaseStore();
+    Picture fifth = original;
+    EXPECT_NE(fifth.beginRewrite(stillHeld).target, stillHeld->data());
+
+    Picture own = copy;
+    own.setPixel(0, 0, 0);
+    const std::uint8_t* ownBytes = own.pixelBytes().data();
+    Picture spareSource = Picture::create(3, 2, {24, {}});
+    const Picture::Rewrite inPlace = own.beginRewrite(spareSource.releaseStore());
+    EXPECT_EQ(inPlace.target, ownBytes);
+    EXPECT_EQ(inPlace.source, ownBytes);
 }
 
 TEST(PictureCreate, RefusesFormatsAndSizesBeforeAllocating) {
