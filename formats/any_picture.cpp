@@ -1,13 +1,17 @@
 #include "formats/any_picture.h"
 
+#include <string>
+
 #include "files/file_io.h"
 #include "formats/format_table.h"
+#include "picture/errors.h"
 
 namespace recolor {
 
 FormatSet FormatSet::all() {
     FormatSet set{};
     for (const FormatRow& row : formatTable()) set.bits_ |= bitOf(row.format);
+    set.namesUnreadable_ = true;
     return set;
 }
 
@@ -16,6 +20,11 @@ PictureFile readPicture(ByteSource& source, const FormatSet& accepted) {
     const std::span<const std::uint8_t> taken(head, readUpTo(source, head));
     const std::optional<PictureFormat> format = formatOfSignature(taken);
     const bool known = format && accepted.contains(*format);
+    if (!format && accepted.namesUnreadable()) {
+        if (const auto unreadable = unreadableFormatOf(taken)) {
+            throw PictureFileError(std::string(*unreadable) + kUnsupportedFormatSuffix);
+        }
+    }
     ReplayedSource replayed(taken, source);
     return formatRow(known ? *format : PictureFormat::Bmp).read(replayed);
 }

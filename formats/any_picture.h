@@ -14,19 +14,24 @@ class FormatSet {
     FormatSet(std::initializer_list<PictureFormat> formats) {
         for (const PictureFormat format : formats) bits_ |= bitOf(format);
     }
+    // Every format with a row, and a file of a format recolor knows but does not read is
+    // refused by that format's name.
     static FormatSet all();
 
     bool contains(PictureFormat format) const { return (bits_ & bitOf(format)) != 0; }
+    bool namesUnreadable() const { return namesUnreadable_; }
 
   private:
     static unsigned bitOf(PictureFormat format) { return 1u << static_cast<unsigned>(format); }
     unsigned bits_ = 0;
+    bool namesUnreadable_ = false;
 };
 
 // Reads a picture, its format recognised by its first bytes. A file of a format in `accepted`
-// goes through that format's reader; every other file through the BMP reader, whose messages
-// say what is wrong with it exactly as the window says it. Throws PictureFileError with the
-// user's message.
+// goes through that format's reader. With `accepted.namesUnreadable()`, a file of a format
+// recolor does not read ("GIF") is refused by name; every other file goes through the BMP
+// reader, whose messages say what is wrong with it exactly as the window says it. Throws
+// PictureFileError with the user's message.
 PictureFile readPicture(ByteSource& source, const FormatSet& accepted);
 
 // Writes the picture in the settings' format, with what that format holds of the metadata. A

@@ -48,6 +48,10 @@ const FormatRow& formatRow(PictureFormat format);
 // as BMP, so that the BMP reader judges it exactly as it does for the window.
 std::optional<PictureFormat> formatOfSignature(std::span<const std::uint8_t> head);
 
+// The name of a picture format that a file's first bytes announce but that recolor does not
+// read ("GIF", "JPEG XL"), or none. Formats with a row are not among them.
+std::optional<std::string_view> unreadableFormatOf(std::span<const std::uint8_t> head);
+
 // The format --format names, or none.
 std::optional<PictureFormat> formatNamed(std::string_view name);
 

@@ -17,7 +17,9 @@ inline bool isUsersMessage(const char* message) {
     for (const char* known : {kReadErrorMessage, kInvalidBitmapMessage, kOutOfMemoryMessage}) {
         if (std::strcmp(message, known) == 0) return true;
     }
-    return false;
+    const std::size_t length = std::strlen(message);
+    const std::size_t suffix = std::strlen(kUnsupportedFormatSuffix);
+    return length > suffix && std::strcmp(message + length - suffix, kUnsupportedFormatSuffix) == 0;
 }
 
 }  // namespace recolor::fuzz

@@ -19,6 +19,10 @@ inline constexpr const char* kInvalidBitmapMessage = "ビットマップ画像�
 inline constexpr const char* kOutOfMemoryMessage =
     "システム エラー。コード: 8。\r\nこのコマンドを実行するのに十分な記憶域がありません。";
 
+// A file of a picture format recolor knows by its first bytes but does not read: the format's
+// name, then this.
+inline constexpr const char* kUnsupportedFormatSuffix = " 画像には対応していません";
+
 // The one way to say that memory ran out, for readers, writers and the libraries' callbacks
 // alike: PictureFileError with the out-of-memory message.
 [[noreturn]] void failOutOfMemory();

@@ -144,7 +144,9 @@ TEST_F(FormatsCli, WebpStaysLosslessUnlessAQualityIsGivenAndTheQualityReachesThe
 
 TEST_F(FormatsCli, UnknownBytesAndHugeClaimsEndWithTheirMessageAndWriteNothing) {
     const std::string junk = folder.file("junk.png");
-    testing::writeBytes(junk, {'G', 'I', 'F', '8', '9', 'a', 0, 0});
+    testing::writeBytes(junk, {'G', 'I', 'F', '8', '9', 0, 0, 0});
+    const std::string gif = folder.file("picture.gif");
+    testing::writeBytes(gif, {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0});
     const std::string output = folder.file("out.png");
 
     const MeasuredRun small = runCli({kFixtures + "png_rgb.png", folder.file("small.png")}, logs);
@@ -154,6 +156,9 @@ TEST_F(FormatsCli, UnknownBytesAndHugeClaimsEndWithTheirMessageAndWriteNothing) 
     EXPECT_EQ(unknown.status, 1);
     // No format recognises it, so the BMP reader judges it as the window would: too short.
     EXPECT_EQ(unknown.err, withFinalStop(kReadErrorMessage) + "\n");
+    const MeasuredRun named = runCli({gif, output}, logs);
+    EXPECT_EQ(named.status, 1);
+    EXPECT_EQ(named.err, withFinalStop(std::string("GIF") + kUnsupportedFormatSuffix) + "\n");
 
     // A WebP frame cannot claim more than 16384 x 16384, which is within the store limit; its
     // decoder must still fail without touching the memory it was promised. So must PNG claims

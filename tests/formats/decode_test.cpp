@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/memory_stream.h"
@@ -26,10 +27,11 @@ const char* const kFixtures[] = {
     "webp_lossless.webp",   "webp_alpha.webp",
 };
 
-std::string messageOfReading(const std::vector<std::uint8_t>& bytes) {
+std::string messageOfReading(const std::vector<std::uint8_t>& bytes,
+                             const FormatSet& accepted = FormatSet::all()) {
     MemoryByteSource source(bytes);
     try {
-        readPicture(source, FormatSet::all());
+        readPicture(source, accepted);
     } catch (const PictureFileError& error) {
         return error.what();
     }
@@ -111,6 +113,48 @@ TEST(Decoding, UnknownBytesGetTheBmpReadersMessageAndAHugeClaimIsOutOfMemory) {
     for (const char* name : {"huge_claim.png", "huge_claim.jpg"}) {
         EXPECT_EQ(messageOfReading(fixtureBytes(name)), kOutOfMemoryMessage) << name;
     }
+}
+
+TEST(Decoding, AFormatRecolorDoesNotReadIsNamedButTheWindowsReaderStillJudgesIt) {
+    const auto bytes = [](std::string_view text) {
+        std::vector<std::uint8_t> file(text.begin(), text.end());
+        file.resize(64, 0);
+        return file;
+    };
+    const struct {
+        std::vector<std::uint8_t> head;
+        const char* name;
+    } cases[] = {
+        {bytes("GIF89a"), "GIF"},
+        {bytes("GIF87a"), "GIF"},
+        {bytes("<svg xmlns="), "SVG"},
+        {bytes("\xEF\xBB\xBF<?xml version"), "SVG"},
+        {bytes("/* XPM */"), "XPM"},
+        {bytes(std::string_view("\0\0\1\0\1\0", 6)), "ICO"},
+        {bytes("8BPS"), "PSD"},
+        {bytes("\xFF\x0A"), "JPEG XL"},
+        {bytes(std::string_view("\0\0\0\x0CJXL \r\n\x87\n", 12)), "JPEG XL"},
+        {bytes("\xFF\x4F\xFF\x51"), "JPEG 2000"},
+        {bytes(std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12)), "JPEG 2000"},
+        {bytes(std::string_view("II*\0", 4)), "TIFF"},
+        {bytes(std::string_view("MM\0*", 4)), "TIFF"},
+        {bytes(std::string_view("\0\0\0\x1C"
+                                "ftypavif",
+                                12)),
+         "AVIF"},
+        {bytes(std::string_view("\0\0\0\x18"
+                                "ftypheic",
+                                12)),
+         "HEIC"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(messageOfReading(c.head), std::string(c.name) + kUnsupportedFormatSuffix)
+            << c.name;
+        // The window reads BMP only and says what it always said.
+        EXPECT_EQ(messageOfReading(c.head, {PictureFormat::Bmp}), kInvalidBitmapMessage) << c.name;
+    }
+    // An icon file counts no images in it as none: not taken for one.
+    EXPECT_EQ(messageOfReading(bytes(std::string_view("\0\0\1\0\0\0", 6))), kInvalidBitmapMessage);
 }
 
 }  // namespace
