@@ -22,4 +22,10 @@ inline bool isUsersMessage(const char* message) {
     return length > suffix && std::strcmp(message + length - suffix, kUnsupportedFormatSuffix) == 0;
 }
 
+// Whether a writer's refusal carries one of the messages a user may see for a failed write.
+inline bool isWritersMessage(const char* message) {
+    return std::strcmp(message, kWriteErrorMessage) == 0 ||
+           std::strcmp(message, kOutOfMemoryMessage) == 0;
+}
+
 }  // namespace recolor::fuzz
