@@ -15,7 +15,7 @@ FormatSet FormatSet::all() {
     return set;
 }
 
-PictureFile readPicture(ByteSource& source, const FormatSet& accepted) {
+PictureFile readPicture(ByteSource& source, const FormatSet& accepted, const ReadLimits& limits) {
     std::uint8_t head[kSignatureBytes];
     const std::span<const std::uint8_t> taken(head, readUpTo(source, head));
     const std::optional<PictureFormat> format = formatOfSignature(taken);
@@ -26,7 +26,14 @@ PictureFile readPicture(ByteSource& source, const FormatSet& accepted) {
         }
     }
     ReplayedSource replayed(taken, source);
-    return formatRow(known ? *format : PictureFormat::Bmp).read(replayed);
+    const FormatRow& row = formatRow(known ? *format : PictureFormat::Bmp);
+    SizeLimits sizeLimits{limits.mostPixels};
+    if (limits.fitOutput) {
+        const FormatRow& output = limits.writtenAs ? formatRow(*limits.writtenAs) : row;
+        sizeLimits.largestSide = output.largestSide;
+        sizeLimits.sideFormat = output.title;
+    }
+    return row.read(replayed, sizeLimits);
 }
 
 void writePicture(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink) {
@@ -35,9 +42,10 @@ void writePicture(const PictureFile& file, const EncodeSettings& settings, ByteS
     formatRow(format).write(file, settings, sink);
 }
 
-PictureFile loadPicture(const std::string& path, const FormatSet& accepted) {
+PictureFile loadPicture(const std::string& path, const FormatSet& accepted,
+                        const ReadLimits& limits) {
     PictureFile file;
-    readFromFile(path, [&](ByteSource& source) { file = readPicture(source, accepted); });
+    readFromFile(path, [&](ByteSource& source) { file = readPicture(source, accepted, limits); });
     return file;
 }
 

@@ -15,10 +15,12 @@ namespace recolor {
 namespace {
 
 constexpr std::array<FormatRow, 4> kFormats{{
-    {PictureFormat::Bmp, "bmp", ".bmp", "", isBmp, readBmp, writeBmpAs},
-    {PictureFormat::Png, "png", ".png", "", isPng, readPng, writePng},
-    {PictureFormat::Jpeg, "jpeg", ".jpg", ".jpeg", isJpeg, readJpeg, writeJpeg},
-    {PictureFormat::Webp, "webp", ".webp", "", isWebp, readWebp, writeWebp},
+    {PictureFormat::Bmp, "bmp", "BMP", ".bmp", "", isBmp, 0, readBmp, writeBmpAs},
+    {PictureFormat::Png, "png", "PNG", ".png", "", isPng, kLargestPngSide, readPng, writePng},
+    {PictureFormat::Jpeg, "jpeg", "JPEG", ".jpg", ".jpeg", isJpeg, kLargestJpegSide, readJpeg,
+     writeJpeg},
+    {PictureFormat::Webp, "webp", "WebP", ".webp", "", isWebp, kLargestWebpSide, readWebp,
+     writeWebp},
 }};
 
 std::string lowerCase(std::string_view text) {

@@ -23,6 +23,13 @@ inline constexpr const char* kOutOfMemoryMessage =
 // name, then this.
 inline constexpr const char* kUnsupportedFormatSuffix = " 画像には対応していません";
 
+// A picture larger than a limit recolor-cli was given or that of the format it is to be
+// written in: the text before and after the number.
+inline constexpr const char* kTooManyPixelsPrefix = "画像のピクセル数が上限の ";
+inline constexpr const char* kTooManyPixelsSuffix = " を超えています";
+inline constexpr const char* kSideLimitInfix = " 画像の幅と高さは ";
+inline constexpr const char* kSideLimitSuffix = " ピクセルまでです";
+
 // The one way to say that memory ran out, for readers, writers and the libraries' callbacks
 // alike: PictureFileError with the out-of-memory message.
 [[noreturn]] void failOutOfMemory();

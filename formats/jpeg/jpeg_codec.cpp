@@ -297,13 +297,16 @@ bool writeAll(JpegWriter& writer, const EncoderRows& rows, const PictureMetadata
 
 }  // namespace
 
-PictureFile decodeJpeg(std::span<const std::uint8_t> file) {
+static_assert(kLargestJpegSide == JPEG_MAX_DIMENSION);
+
+PictureFile decodeJpeg(std::span<const std::uint8_t> file, const SizeLimits& limits) {
     JpegReader reader;
     if (!readHeader(reader, file)) throwReadFailure(reader.errors());
     jpeg_decompress_struct& info = reader.info();
 
     PictureFile result;
     result.format = PictureFormat::Jpeg;
+    checkSizeLimits(limits, info.image_width, info.image_height);
     result.picture = decodeTarget(info.image_width, info.image_height, false);
     if (!couldHoldItsBlocks(info, file.size())) throw PictureFileError(kReadErrorMessage);
     // The saved markers are freed when the decompression finishes.
@@ -341,8 +344,8 @@ std::vector<std::uint8_t> encodeJpeg(const EncoderRows& rows, const PictureMetad
 
 bool isJpeg(std::span<const std::uint8_t> head) { return startsWith(head, "\xFF\xD8\xFF"); }
 
-PictureFile readJpeg(ByteSource& source) {
-    return decodeJpeg(readWhole(source, kMaxPixelStoreBytes));
+PictureFile readJpeg(ByteSource& source, const SizeLimits& limits) {
+    return decodeJpeg(readWhole(source, kMaxPixelStoreBytes), limits);
 }
 
 void writeJpeg(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink) {

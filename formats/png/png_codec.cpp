@@ -30,6 +30,8 @@ struct PngState {
     std::size_t position = 0;
     bool truncated = false;
     bool outOfMemory = false;
+    const SizeLimits* limits = nullptr;
+    bool beyondLimits = false;
     std::vector<std::uint8_t>* output = nullptr;
     std::exception_ptr outputFailure;
 };
@@ -126,8 +128,13 @@ bool readHeader(png_structp png, png_infop info, PngHeader& header) {
     const bool transparentColour = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     header.alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || transparentColour;
     PngState& state = stateOf(png);
-    if (!fitsStoreLimit(png_get_image_width(png, info), png_get_image_height(png, info),
-                        header.alpha)) {
+    header.width = png_get_image_width(png, info);
+    header.height = png_get_image_height(png, info);
+    if (!withinSizeLimits(*state.limits, header.width, header.height)) {
+        state.beyondLimits = true;
+        return false;
+    }
+    if (!fitsStoreLimit(header.width, header.height, header.alpha)) {
         state.outOfMemory = true;
         return false;
     }
@@ -233,12 +240,18 @@ bool writeAll(png_structp png, png_infop info, const EncoderRows& rows,
 
 }  // namespace
 
-PictureFile decodePng(std::span<const std::uint8_t> file) {
+static_assert(kLargestPngSide == PNG_USER_WIDTH_MAX && kLargestPngSide == PNG_USER_HEIGHT_MAX);
+
+PictureFile decodePng(std::span<const std::uint8_t> file, const SizeLimits& limits) {
     PngState state;
     state.input = file;
+    state.limits = &limits;
     PngReader reader(state);
     PngHeader header;
-    if (!readHeader(reader.png(), reader.info(), header)) throwFailure(state);
+    if (!readHeader(reader.png(), reader.info(), header)) {
+        if (state.beyondLimits) checkSizeLimits(limits, header.width, header.height);
+        throwFailure(state);
+    }
 
     PictureFile result;
     result.format = PictureFormat::Png;
@@ -268,8 +281,8 @@ std::vector<std::uint8_t> encodePng(const EncoderRows& rows, const PictureMetada
 
 bool isPng(std::span<const std::uint8_t> head) { return startsWith(head, "\x89PNG\r\n\x1a\n"); }
 
-PictureFile readPng(ByteSource& source) {
-    return decodePng(readWhole(source, kMaxPixelStoreBytes));
+PictureFile readPng(ByteSource& source, const SizeLimits& limits) {
+    return decodePng(readWhole(source, kMaxPixelStoreBytes), limits);
 }
 
 void writePng(const PictureFile& file, const EncodeSettings& /*settings*/, ByteSink& sink) {

@@ -10,6 +10,7 @@
 #include "files/memory_stream.h"
 #include "formats/any_picture.h"
 #include "picture/errors.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
 #include "tests/formats/format_fixture_support.h"
 
 namespace recolor {
@@ -28,10 +29,11 @@ const char* const kFixtures[] = {
 };
 
 std::string messageOfReading(const std::vector<std::uint8_t>& bytes,
-                             const FormatSet& accepted = FormatSet::all()) {
+                             const FormatSet& accepted = FormatSet::all(),
+                             const ReadLimits& limits = {}) {
     MemoryByteSource source(bytes);
     try {
-        readPicture(source, accepted);
+        readPicture(source, accepted, limits);
     } catch (const PictureFileError& error) {
         return error.what();
     }
@@ -155,6 +157,25 @@ TEST(Decoding, AFormatRecolorDoesNotReadIsNamedButTheWindowsReaderStillJudgesIt)
     }
     // An icon file counts no images in it as none: not taken for one.
     EXPECT_EQ(messageOfReading(bytes(std::string_view("\0\0\1\0\0\0", 6))), kInvalidBitmapMessage);
+}
+
+TEST(Decoding, EveryReaderJudgesTheLimitsFromTheHeader) {
+    // The fixtures are 32 x 24, the BMP one 2 x 2: one pixel fewer is refused, the exact
+    // count read.
+    const std::vector<std::uint8_t> bmp =
+        testing::BmpFixture{.pixels = std::vector<std::uint8_t>(16)}.bytes();
+    const struct {
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t pixels;
+    } cases[] = {{fixtureBytes("png_rgb.png"), 768},
+                 {fixtureBytes("jpeg_baseline.jpg"), 768},
+                 {fixtureBytes("webp_lossy.webp"), 768},
+                 {bmp, 4}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(messageOfReading(c.bytes, FormatSet::all(), {.mostPixels = c.pixels - 1}),
+                  kTooManyPixelsPrefix + std::to_string(c.pixels - 1) + kTooManyPixelsSuffix);
+        EXPECT_EQ(messageOfReading(c.bytes, FormatSet::all(), {.mostPixels = c.pixels}), "");
+    }
 }
 
 }  // namespace
