@@ -14,7 +14,8 @@ inline void require(bool condition) {
 
 // Whether a reader's failure carries one of the messages a user may see for a bad file.
 inline bool isUsersMessage(const char* message) {
-    for (const char* known : {kReadErrorMessage, kInvalidBitmapMessage, kOutOfMemoryMessage}) {
+    for (const char* known :
+         {kReadErrorMessage, kInvalidBitmapMessage, kOutOfMemoryMessage, kSeveralPicturesMessage}) {
         if (std::strcmp(message, known) == 0) return true;
     }
     const std::size_t length = std::strlen(message);

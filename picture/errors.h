@@ -30,6 +30,11 @@ inline constexpr const char* kTooManyPixelsSuffix = " を超えています";
 inline constexpr const char* kSideLimitInfix = " 画像の幅と高さは ";
 inline constexpr const char* kSideLimitSuffix = " ピクセルまでです";
 
+// An animation or any other file of several pictures, which would otherwise be converted as its
+// first one alone.
+inline constexpr const char* kSeveralPicturesMessage =
+    "複数の画像を含むファイルには対応していません";
+
 // The one way to say that memory ran out, for readers, writers and the libraries' callbacks
 // alike: PictureFileError with the out-of-memory message.
 [[noreturn]] void failOutOfMemory();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string_view>
 
 #include "formats/format_table.h"
 #include "picture/errors.h"
@@ -114,6 +115,25 @@ bool couldHoldItsRows(png_structp png, png_infop info, std::size_t fileBytes) {
     const std::uint64_t height = png_get_image_height(png, info);
     return rowBytes == 0 ||
            height <= static_cast<std::uint64_t>(fileBytes) * kMostRowBytesPerFileByte / rowBytes;
+}
+
+// Whether an animation control chunk comes before the picture data, as in every animated file.
+// libpng skips the chunk and would give the first frame alone. The walk stops at the first
+// chunk that does not fit; libpng judges the rest.
+bool isAnimated(std::span<const std::uint8_t> file) {
+    constexpr std::size_t kSignatureLength = 8;
+    constexpr std::uint64_t kChunkFrame = 12;  // length, type and checksum
+    std::uint64_t at = kSignatureLength;
+    while (at + 8 <= file.size()) {
+        const std::uint8_t* chunk = file.data() + at;
+        const std::uint64_t length =
+            (std::uint64_t{chunk[0]} << 24) | (chunk[1] << 16) | (chunk[2] << 8) | chunk[3];
+        const std::string_view type(reinterpret_cast<const char*>(chunk + 4), 4);
+        if (type == "acTL") return true;
+        if (type == "IDAT") return false;
+        at += kChunkFrame + length;
+    }
+    return false;
 }
 
 // Reads the header and asks libpng for 8-bit BGR or BGRA rows whatever the file holds.
@@ -243,6 +263,7 @@ bool writeAll(png_structp png, png_infop info, const EncoderRows& rows,
 static_assert(kLargestPngSide == PNG_USER_WIDTH_MAX && kLargestPngSide == PNG_USER_HEIGHT_MAX);
 
 PictureFile decodePng(std::span<const std::uint8_t> file, const SizeLimits& limits) {
+    if (isAnimated(file)) throw PictureFileError(kSeveralPicturesMessage);
     PngState state;
     state.input = file;
     state.limits = &limits;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -176,6 +177,27 @@ TEST(Decoding, EveryReaderJudgesTheLimitsFromTheHeader) {
                   kTooManyPixelsPrefix + std::to_string(c.pixels - 1) + kTooManyPixelsSuffix);
         EXPECT_EQ(messageOfReading(c.bytes, FormatSet::all(), {.mostPixels = c.pixels}), "");
     }
+}
+
+// A PNG's chunk checksum, so that libpng would take the inserted chunk as sound.
+std::uint32_t crc32Of(std::span<const std::uint8_t> bytes) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const std::uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+TEST(Decoding, AnAnimatedPngIsRefusedRatherThanCutToItsFirstFrame) {
+    // Two frames, played forever, announced right after the header as animated files do.
+    std::vector<std::uint8_t> chunk = {0, 0, 0, 8, 'a', 'c', 'T', 'L', 0, 0, 0, 2, 0, 0, 0, 0};
+    const std::uint32_t crc = crc32Of(std::span(chunk).subspan(4));
+    for (const int shift : {24, 16, 8, 0}) chunk.push_back(std::uint8_t(crc >> shift));
+    std::vector<std::uint8_t> animated = fixtureBytes("png_rgb.png");
+    constexpr std::ptrdiff_t kAfterHeader = 8 + 25;
+    animated.insert(animated.begin() + kAfterHeader, chunk.begin(), chunk.end());
+    EXPECT_EQ(messageOfReading(animated), kSeveralPicturesMessage);
 }
 
 }  // namespace
