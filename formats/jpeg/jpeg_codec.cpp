@@ -311,6 +311,9 @@ PictureFile decodeJpeg(std::span<const std::uint8_t> file, const SizeLimits& lim
     if (!couldHoldItsBlocks(info, file.size())) throw PictureFileError(kReadErrorMessage);
     // The saved markers are freed when the decompression finishes.
     result.metadata = metadataOf(reader);
+    // A CMYK file's profile describes its CMYK samples, not the RGB pixels made of them by the
+    // plain rule below; attached to those it would tell every later reader the wrong colours.
+    if (isCmyk(info)) result.metadata.iccProfile.clear();
     const RowsFromTop target = writableRowsFromTop(result.picture);
     std::vector<JSAMPROW> rows(info.image_height);
     for (JDIMENSION y = 0; y < info.image_height; ++y) rows[y] = target.row(y);

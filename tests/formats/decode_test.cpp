@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -87,6 +88,31 @@ TEST(Decoding, TellsLosslessWebpAndKeepsTheProfileAndExifBlock) {
         'I', 'I', '*', 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(photo.metadata.exif, orientationSix);
     EXPECT_EQ(fixture("jpeg_baseline.jpg").metadata, PictureMetadata{});
+}
+
+TEST(Decoding, ACmykFilesProfileIsNotKeptForTheRgbPixelsMadeOfIt) {
+    // A profile that says CMYK at its colour space field, in one APP2 segment right after the
+    // start of the file.
+    std::vector<std::uint8_t> profile(132, 0);
+    profile[3] = 132;
+    std::copy_n("CMYK", 4, profile.begin() + 16);
+    std::copy_n("acsp", 4, profile.begin() + 36);
+    std::vector<std::uint8_t> segment = {0xFF, 0xE2, 0, std::uint8_t(2 + 14 + profile.size())};
+    const std::string_view mark("ICC_PROFILE\0\1\1", 14);
+    segment.insert(segment.end(), mark.begin(), mark.end());
+    segment.insert(segment.end(), profile.begin(), profile.end());
+    std::vector<std::uint8_t> cmyk = fixtureBytes("jpeg_cmyk.jpg");
+    cmyk.insert(cmyk.begin() + 2, segment.begin(), segment.end());
+
+    MemoryByteSource source(cmyk);
+    const PictureFile file = readPicture(source, FormatSet::all());
+    EXPECT_EQ(file.picture.width(), fixture("jpeg_cmyk.jpg").picture.width());
+    EXPECT_TRUE(file.metadata.iccProfile.empty());
+    // The segment itself is sound: in an RGB file it is read back whole.
+    std::vector<std::uint8_t> rgb = fixtureBytes("jpeg_baseline.jpg");
+    rgb.insert(rgb.begin() + 2, segment.begin(), segment.end());
+    MemoryByteSource rgbSource(rgb);
+    EXPECT_EQ(readPicture(rgbSource, FormatSet::all()).metadata.iccProfile, profile);
 }
 
 TEST(Decoding, AFileCutShortAnywhereIsRefusedWithAMessage) {
