@@ -27,7 +27,7 @@ class Converter {
     }
 
     void convertFile(const std::string& input, const std::string& output) const {
-        PictureFile file = loadArgument(input);
+        PictureFile file = loadArgument(input, readLimitsFor(options_, output));
         for (const char step : steps_) {
             convertPicture(file.picture, step == '1' ? multiply_ : additive_);
         }

@@ -14,10 +14,10 @@
 
 namespace recolor::cli {
 
-PictureFile loadArgument(const std::string& input) {
-    if (input != kStandardStream) return loadPicture(input, FormatSet::all());
+PictureFile loadArgument(const std::string& input, const ReadLimits& limits) {
+    if (input != kStandardStream) return loadPicture(input, FormatSet::all(), limits);
     FileByteSource source = FileByteSource::standardInput(input);
-    return readPicture(source, FormatSet::all());
+    return readPicture(source, FormatSet::all(), limits);
 }
 
 void saveArgument(const PictureFile& file, const EncodeSettings& settings,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/options.h"
+#include "formats/any_picture.h"
 #include "formats/picture_file.h"
 
 namespace recolor::cli {
@@ -11,8 +12,8 @@ namespace recolor::cli {
 inline constexpr const char* kStandardStream = "-";
 
 // Loads or saves the file an argument names, in any format recolor-cli knows, with the
-// window's safe save.
-PictureFile loadArgument(const std::string& input);
+// window's safe save; the load refuses from the header a picture beyond `limits`.
+PictureFile loadArgument(const std::string& input, const ReadLimits& limits);
 void saveArgument(const PictureFile& file, const EncodeSettings& settings,
                   const std::string& output);
 

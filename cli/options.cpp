@@ -58,6 +58,15 @@ int checkedQuality(const std::string& text) {
     return quality;
 }
 
+std::uint64_t checkedMaxPixels(const std::string& text) {
+    // Eighteen digits cannot overflow 64 bits, and more pixels than that no store holds.
+    const bool digitsOnly = !text.empty() && text.size() <= 18 &&
+                            text.find_first_not_of("0123456789") == std::string::npos;
+    const std::uint64_t pixels = digitsOnly ? std::stoull(text) : 0;
+    if (pixels < 1) throw UsageError("--max-pixels takes a positive number: " + text);
+    return pixels;
+}
+
 bool looksLikeOption(const std::string& argument) {
     return argument.size() > 1 && argument[0] == '-';
 }
@@ -162,6 +171,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--lossless") {
             reader.refuseValue(option);
             options.lossless = true;
+        } else if (option == "--max-pixels") {
+            options.maxPixels = checkedMaxPixels(reader.takeValue(option));
         } else {
             throw UsageError("unknown option " + option);
         }
@@ -196,10 +207,10 @@ SettingsFieldTexts fieldTexts(const Options& options) {
 std::string usageText() {
     return "usage: recolor-cli [--multiply R,G,B] [--overlay R,G,B] [--transparency T]\n"
            "                   [--steps S] [--format F] [--quality Q] [--lossless]\n"
-           "                   INPUT OUTPUT\n"
+           "                   [--max-pixels N] INPUT OUTPUT\n"
            "       recolor-cli [--multiply R,G,B] [--overlay R,G,B] [--transparency T]\n"
            "                   [--steps S] [--format F] [--quality Q] [--lossless]\n"
-           "                   [--jobs N] [--quiet] --output-dir DIR INPUT...\n"
+           "                   [--max-pixels N] [--jobs N] [--quiet] --output-dir DIR INPUT...\n"
            "       recolor-cli -h | --help | -V | --version\n";
 }
 
@@ -224,6 +235,8 @@ std::string helpText() {
            "                      format's extension\n"
            "  --quality Q         JPEG and lossy WebP quality, 1 to 100 (default 90)\n"
            "  --lossless          write WebP losslessly\n"
+           "  --max-pixels N      refuse a picture of more than N pixels, judged from its\n"
+           "                      header (default: what the 2 GiB pixel store holds)\n"
            "  -h, --help          show this text\n"
            "  -V, --version       show the version\n"
            "\n"
@@ -241,7 +254,9 @@ std::string helpText() {
            "RGBA where the picture has transparency; 16-bit channels are rounded to the\n"
            "nearest 8-bit value. A lossless WebP input stays lossless unless --quality is\n"
            "given. The ICC colour profile and the EXIF block are copied to PNG, JPEG and\n"
-           "WebP outputs; BMP drops them, and JPEG drops transparency.\n"
+           "WebP outputs; BMP drops them, and JPEG drops transparency. A picture wider or\n"
+           "taller than the output format holds (PNG 1000000, JPEG 65500, WebP 16383) is\n"
+           "refused before it is decoded.\n"
            "\n"
            "Exit status: 0 done, 1 a number or a file failed, 2 usage error.\n";
 }

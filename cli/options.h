@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,8 @@ struct Options {
     std::optional<PictureFormat> format;
     std::optional<int> quality;
     bool lossless = false;
+    // The most pixels a picture may have, judged from its header; 0 for the store limit alone.
+    std::uint64_t maxPixels = 0;
 };
 
 // The most files a batch converts at once, whatever --jobs asks for.

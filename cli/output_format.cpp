@@ -8,6 +8,15 @@ std::string outputFileName(const Options& options, const std::string& name) {
     return options.format ? withExtensionOf(name, *options.format) : name;
 }
 
+ReadLimits readLimitsFor(const Options& options, const std::string& output) {
+    ReadLimits limits;
+    limits.mostPixels = options.maxPixels;
+    limits.fitOutput = true;
+    // Neither says it: the input's own format, as below.
+    limits.writtenAs = options.format ? options.format : formatOfExtension(output);
+    return limits;
+}
+
 EncodeSettings encodeSettingsFor(const Options& options, const PictureFile& input,
                                  const std::string& output) {
     EncodeSettings settings;

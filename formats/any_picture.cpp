@@ -1,23 +1,39 @@
 #include "formats/any_picture.h"
 
+#include <string>
+
 #include "files/file_io.h"
 #include "formats/format_table.h"
+#include "picture/errors.h"
 
 namespace recolor {
 
 FormatSet FormatSet::all() {
     FormatSet set{};
     for (const FormatRow& row : formatTable()) set.bits_ |= bitOf(row.format);
+    set.namesUnreadable_ = true;
     return set;
 }
 
-PictureFile readPicture(ByteSource& source, const FormatSet& accepted) {
+PictureFile readPicture(ByteSource& source, const FormatSet& accepted, const ReadLimits& limits) {
     std::uint8_t head[kSignatureBytes];
     const std::span<const std::uint8_t> taken(head, readUpTo(source, head));
     const std::optional<PictureFormat> format = formatOfSignature(taken);
     const bool known = format && accepted.contains(*format);
+    if (!format && accepted.namesUnreadable()) {
+        if (const auto unreadable = unreadableFormatOf(taken)) {
+            throw PictureFileError(std::string(*unreadable) + kUnsupportedFormatSuffix);
+        }
+    }
     ReplayedSource replayed(taken, source);
-    return formatRow(known ? *format : PictureFormat::Bmp).read(replayed);
+    const FormatRow& row = formatRow(known ? *format : PictureFormat::Bmp);
+    SizeLimits sizeLimits{limits.mostPixels};
+    if (limits.fitOutput) {
+        const FormatRow& output = limits.writtenAs ? formatRow(*limits.writtenAs) : row;
+        sizeLimits.largestSide = output.largestSide;
+        sizeLimits.sideFormat = output.title;
+    }
+    return row.read(replayed, sizeLimits);
 }
 
 void writePicture(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink) {
@@ -26,9 +42,10 @@ void writePicture(const PictureFile& file, const EncodeSettings& settings, ByteS
     formatRow(format).write(file, settings, sink);
 }
 
-PictureFile loadPicture(const std::string& path, const FormatSet& accepted) {
+PictureFile loadPicture(const std::string& path, const FormatSet& accepted,
+                        const ReadLimits& limits) {
     PictureFile file;
-    readFromFile(path, [&](ByteSource& source) { file = readPicture(source, accepted); });
+    readFromFile(path, [&](ByteSource& source) { file = readPicture(source, accepted, limits); });
     return file;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "files/byte_stream.h"
@@ -14,20 +16,35 @@ class FormatSet {
     FormatSet(std::initializer_list<PictureFormat> formats) {
         for (const PictureFormat format : formats) bits_ |= bitOf(format);
     }
+    // Every format with a row, and a file of a format recolor knows but does not read is
+    // refused by that format's name.
     static FormatSet all();
 
     bool contains(PictureFormat format) const { return (bits_ & bitOf(format)) != 0; }
+    bool namesUnreadable() const { return namesUnreadable_; }
 
   private:
     static unsigned bitOf(PictureFormat format) { return 1u << static_cast<unsigned>(format); }
     unsigned bits_ = 0;
+    bool namesUnreadable_ = false;
+};
+
+// What recolor-cli refuses from a file's header, before anything is decoded: more pixels than
+// --max-pixels, and with `fitOutput` a picture wider or taller than the format it is to be
+// written in holds (JPEG 65500). That format is `writtenAs`, or with none the file's own.
+struct ReadLimits {
+    std::uint64_t mostPixels = 0;  // 0 for the pixel store limit alone
+    bool fitOutput = false;
+    std::optional<PictureFormat> writtenAs;
 };
 
 // Reads a picture, its format recognised by its first bytes. A file of a format in `accepted`
-// goes through that format's reader; every other file through the BMP reader, whose messages
-// say what is wrong with it exactly as the window says it. Throws PictureFileError with the
-// user's message.
-PictureFile readPicture(ByteSource& source, const FormatSet& accepted);
+// goes through that format's reader. With `accepted.namesUnreadable()`, a file of a format
+// recolor does not read ("GIF") is refused by name; every other file goes through the BMP
+// reader, whose messages say what is wrong with it exactly as the window says it. Throws
+// PictureFileError with the user's message.
+PictureFile readPicture(ByteSource& source, const FormatSet& accepted,
+                        const ReadLimits& limits = {});
 
 // Writes the picture in the settings' format, with what that format holds of the metadata. A
 // picture read from BMP and written as BMP comes out exactly as the window writes it; the
@@ -36,7 +53,8 @@ void writePicture(const PictureFile& file, const EncodeSettings& settings, ByteS
 
 // The two above on the file at `path` (UTF-8), opened as readFromFile() opens it and saved
 // through the safe save of writeToFile(), which leaves the earlier file as it was on failure.
-PictureFile loadPicture(const std::string& path, const FormatSet& accepted);
+PictureFile loadPicture(const std::string& path, const FormatSet& accepted,
+                        const ReadLimits& limits = {});
 void savePicture(const PictureFile& file, const EncodeSettings& settings, const std::string& path);
 
 }  // namespace recolor

@@ -1,6 +1,7 @@
 #include "formats/coded_rows.h"
 
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "picture/errors.h"
@@ -49,6 +50,26 @@ bool fitsStoreLimit(std::uint64_t width, std::uint64_t height, bool alpha) {
     // that no product below can wrap around.
     return height == 0 || (width <= kLargest && height <= kLargest &&
                            width * bytesPerPixel <= kMaxPixelStoreBytes / height);
+}
+
+bool withinSizeLimits(const SizeLimits& limits, std::uint64_t width, std::uint64_t height) {
+    const bool sidesFit =
+        limits.largestSide == 0 || (width <= limits.largestSide && height <= limits.largestSide);
+    // Divided rather than multiplied, so that no claimed size can wrap around.
+    const bool pixelsFit =
+        limits.mostPixels == 0 || width == 0 || height <= limits.mostPixels / width;
+    return sidesFit && pixelsFit;
+}
+
+void checkSizeLimits(const SizeLimits& limits, std::uint64_t width, std::uint64_t height) {
+    if (limits.largestSide != 0 && (width > limits.largestSide || height > limits.largestSide)) {
+        throw PictureFileError(std::string(limits.sideFormat) + kSideLimitInfix +
+                               std::to_string(limits.largestSide) + kSideLimitSuffix);
+    }
+    if (!withinSizeLimits(limits, width, height)) {
+        throw PictureFileError(kTooManyPixelsPrefix + std::to_string(limits.mostPixels) +
+                               kTooManyPixelsSuffix);
+    }
 }
 
 Picture decodeTarget(std::uint64_t width, std::uint64_t height, bool alpha) {

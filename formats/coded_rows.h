@@ -15,6 +15,11 @@ Picture decodeTarget(std::uint64_t width, std::uint64_t height, bool alpha);
 // allocates anything by it.
 bool fitsStoreLimit(std::uint64_t width, std::uint64_t height, bool alpha);
 
+// Throws PictureFileError with the limit's own message when a picture of that size breaks
+// one of `limits`; a reader asks right after it has read the size, before the store limit.
+void checkSizeLimits(const SizeLimits& limits, std::uint64_t width, std::uint64_t height);
+bool withinSizeLimits(const SizeLimits& limits, std::uint64_t width, std::uint64_t height);
+
 // The writable bytes of the decoded row y, counted from the top, of a picture made by
 // decodeTarget(), and the distance from one such row to the next below it.
 struct RowsFromTop {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <stdexcept>
 
 #include "formats/bmp/bmp_reader.h"
@@ -14,10 +15,12 @@ namespace recolor {
 namespace {
 
 constexpr std::array<FormatRow, 4> kFormats{{
-    {PictureFormat::Bmp, "bmp", ".bmp", "", isBmp, readBmp, writeBmpAs},
-    {PictureFormat::Png, "png", ".png", "", isPng, readPng, writePng},
-    {PictureFormat::Jpeg, "jpeg", ".jpg", ".jpeg", isJpeg, readJpeg, writeJpeg},
-    {PictureFormat::Webp, "webp", ".webp", "", isWebp, readWebp, writeWebp},
+    {PictureFormat::Bmp, "bmp", "BMP", ".bmp", "", isBmp, 0, readBmp, writeBmpAs},
+    {PictureFormat::Png, "png", "PNG", ".png", "", isPng, kLargestPngSide, readPng, writePng},
+    {PictureFormat::Jpeg, "jpeg", "JPEG", ".jpg", ".jpeg", isJpeg, kLargestJpegSide, readJpeg,
+     writeJpeg},
+    {PictureFormat::Webp, "webp", "WebP", ".webp", "", isWebp, kLargestWebpSide, readWebp,
+     writeWebp},
 }};
 
 std::string lowerCase(std::string_view text) {
@@ -37,6 +40,66 @@ std::size_t extensionStart(std::string_view path) {
     if (dot == std::string_view::npos || dot <= nameStart) return std::string_view::npos;
     return dot;
 }
+
+struct UnreadableFormat {
+    std::string_view name;
+    bool (*recognises)(std::span<const std::uint8_t> head);
+};
+
+// An ISO media file ("....ftyp" then its brand) of one of `brands`, four letters each.
+bool hasIsoBrand(std::span<const std::uint8_t> head,
+                 std::initializer_list<std::string_view> brands) {
+    if (head.size() < 12 || !startsWith(head.subspan(4), "ftyp")) return false;
+    return std::any_of(brands.begin(), brands.end(),
+                       [&](std::string_view brand) { return startsWith(head.subspan(8), brand); });
+}
+
+// A text file can say what it is only at its start; an XML declaration is taken for SVG, the
+// one XML picture format a user is likely to hand over.
+bool isSvg(std::span<const std::uint8_t> head) {
+    if (startsWith(head, "\xEF\xBB\xBF")) head = head.subspan(3);
+    return startsWith(head, "<svg") || startsWith(head, "<?xml");
+}
+
+// An icon or cursor file: reserved 0, type 1 or 2, then a count of at least one image. Four
+// bytes alone would match too much; a BMP file starts with "BM" and never matches.
+bool isIcon(std::span<const std::uint8_t> head) {
+    return head.size() >= 6 && head[0] == 0 && head[1] == 0 && (head[2] == 1 || head[2] == 2) &&
+           head[3] == 0 && (head[4] != 0 || head[5] != 0);
+}
+
+const UnreadableFormat kUnreadable[] = {
+    {"GIF", [](auto head) { return startsWith(head, "GIF87a") || startsWith(head, "GIF89a"); }},
+    {"SVG", isSvg},
+    {"XPM", [](auto head) { return startsWith(head, "/* XPM */"); }},
+    {"ICO", isIcon},
+    {"PSD", [](auto head) { return startsWith(head, "8BPS"); }},
+    {"JPEG XL",
+     [](auto head) {
+         return startsWith(head, "\xFF\x0A") ||
+                startsWith(head, std::string_view("\0\0\0\x0CJXL \r\n\x87\n", 12));
+     }},
+    {"JPEG 2000",
+     [](auto head) {
+         return startsWith(head, "\xFF\x4F\xFF\x51") ||
+                startsWith(head, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12));
+     }},
+    {"TIFF",
+     [](auto head) {
+         return startsWith(head, std::string_view("II*\0", 4)) ||
+                startsWith(head, std::string_view("MM\0*", 4)) ||
+                startsWith(head, std::string_view("II+\0", 4)) ||
+                startsWith(head, std::string_view("MM\0+", 4));
+     }},
+    {"AVIF",
+     [](auto head) {
+         return hasIsoBrand(head, {"avif", "avis"});
+     }},
+    {"HEIC",
+     [](auto head) {
+         return hasIsoBrand(head, {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"});
+     }},
+};
 
 template <typename Matches>
 std::optional<PictureFormat> firstRow(Matches matches) {
@@ -58,6 +121,13 @@ const FormatRow& formatRow(PictureFormat format) {
 
 std::optional<PictureFormat> formatOfSignature(std::span<const std::uint8_t> head) {
     return firstRow([&](const FormatRow& row) { return row.recognises(head); });
+}
+
+std::optional<std::string_view> unreadableFormatOf(std::span<const std::uint8_t> head) {
+    for (const UnreadableFormat& format : kUnreadable) {
+        if (format.recognises(head)) return format.name;
+    }
+    return std::nullopt;
 }
 
 std::optional<PictureFormat> formatNamed(std::string_view name) {

@@ -18,14 +18,18 @@ namespace recolor {
 struct FormatRow {
     PictureFormat format;
     std::string_view name;       // as --format takes it: "bmp", "png", "jpeg", "webp"
+    std::string_view title;      // as messages name it: "JPEG"
     std::string_view extension;  // what a file written in it is named with: ".jpg"
     // Further extensions that name it, in lower case: ".jpeg".
     std::string_view otherExtension;
     // Whether a file's first bytes (at most kSignatureBytes, fewer for a shorter file) are this
     // format's.
     bool (*recognises)(std::span<const std::uint8_t> head);
-    // Reads a whole file of this format. Throws PictureFileError with the user's message.
-    PictureFile (*read)(ByteSource& source);
+    // The widest and tallest picture its writer takes; 0 for none beyond the store limit.
+    std::uint32_t largestSide;
+    // Reads a whole file of this format, refusing from its header a picture beyond `limits`.
+    // Throws PictureFileError with the user's message.
+    PictureFile (*read)(ByteSource& source, const SizeLimits& limits);
     // Writes a picture of any format as this one. Throws PictureFileError; the sink's failures
     // pass through.
     void (*write)(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink);
@@ -47,6 +51,10 @@ const FormatRow& formatRow(PictureFormat format);
 // The format a file's first bytes announce, or none. A file too short to tell ("", "B") counts
 // as BMP, so that the BMP reader judges it exactly as it does for the window.
 std::optional<PictureFormat> formatOfSignature(std::span<const std::uint8_t> head);
+
+// The name of a picture format that a file's first bytes announce but that recolor does not
+// read ("GIF", "JPEG XL"), or none. Formats with a row are not among them.
+std::optional<std::string_view> unreadableFormatOf(std::span<const std::uint8_t> head);
 
 // The format --format names, or none.
 std::optional<PictureFormat> formatNamed(std::string_view name);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "formats/bmp/bmp_details.h"
 #include "formats/metadata.h"
 #include "picture/picture.h"
@@ -21,6 +24,14 @@ struct PictureFile {
     BmpDetails bmp;
     // A WebP file stored losslessly; written back losslessly unless a quality is asked for.
     bool lossless = false;
+};
+
+// What a reader refuses from the header, before it decodes or allocates anything by it, beside
+// the pixel store limit that always holds.
+struct SizeLimits {
+    std::uint64_t mostPixels = 0;   // 0 for none
+    std::uint32_t largestSide = 0;  // 0 for none: that of the format the picture is written in
+    std::string_view sideFormat;    // that format's name, "JPEG"
 };
 
 inline constexpr int kDefaultQuality = 90;

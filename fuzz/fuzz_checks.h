@@ -14,10 +14,19 @@ inline void require(bool condition) {
 
 // Whether a reader's failure carries one of the messages a user may see for a bad file.
 inline bool isUsersMessage(const char* message) {
-    for (const char* known : {kReadErrorMessage, kInvalidBitmapMessage, kOutOfMemoryMessage}) {
+    for (const char* known :
+         {kReadErrorMessage, kInvalidBitmapMessage, kOutOfMemoryMessage, kSeveralPicturesMessage}) {
         if (std::strcmp(message, known) == 0) return true;
     }
-    return false;
+    const std::size_t length = std::strlen(message);
+    const std::size_t suffix = std::strlen(kUnsupportedFormatSuffix);
+    return length > suffix && std::strcmp(message + length - suffix, kUnsupportedFormatSuffix) == 0;
+}
+
+// Whether a writer's refusal carries one of the messages a user may see for a failed write.
+inline bool isWritersMessage(const char* message) {
+    return std::strcmp(message, kWriteErrorMessage) == 0 ||
+           std::strcmp(message, kOutOfMemoryMessage) == 0;
 }
 
 }  // namespace recolor::fuzz

@@ -15,6 +15,7 @@ namespace {
 
 using namespace recolor;
 using fuzz::isUsersMessage;
+using fuzz::isWritersMessage;
 using fuzz::require;
 
 // Encoding is slow next to decoding; larger pictures are only decoded.
@@ -22,7 +23,13 @@ constexpr std::int64_t kLargestRewritten = 256 * 256;
 
 void rewrite(const PictureFile& file, PictureFormat format) {
     MemoryByteSink sink;
-    writePicture(file, {format, 75, false}, sink);
+    try {
+        writePicture(file, {format, 75, false}, sink);
+    } catch (const PictureFileError& error) {
+        // A picture too large for the format (1 x 65501 as JPEG) is the encoder's to refuse.
+        require(isWritersMessage(error.what()));
+        return;
+    }
     MemoryByteSource source(sink.bytes());
     const PictureFile again = readPicture(source, FormatSet::all());
     require(again.picture.width() == file.picture.width());

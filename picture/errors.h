@@ -19,6 +19,22 @@ inline constexpr const char* kInvalidBitmapMessage = "ビットマップ画像�
 inline constexpr const char* kOutOfMemoryMessage =
     "システム エラー。コード: 8。\r\nこのコマンドを実行するのに十分な記憶域がありません。";
 
+// A file of a picture format recolor knows by its first bytes but does not read: the format's
+// name, then this.
+inline constexpr const char* kUnsupportedFormatSuffix = " 画像には対応していません";
+
+// A picture larger than a limit recolor-cli was given or that of the format it is to be
+// written in: the text before and after the number.
+inline constexpr const char* kTooManyPixelsPrefix = "画像のピクセル数が上限の ";
+inline constexpr const char* kTooManyPixelsSuffix = " を超えています";
+inline constexpr const char* kSideLimitInfix = " 画像の幅と高さは ";
+inline constexpr const char* kSideLimitSuffix = " ピクセルまでです";
+
+// An animation or any other file of several pictures, which would otherwise be converted as its
+// first one alone.
+inline constexpr const char* kSeveralPicturesMessage =
+    "複数の画像を含むファイルには対応していません";
+
 // The one way to say that memory ran out, for readers, writers and the libraries' callbacks
 // alike: PictureFileError with the out-of-memory message.
 [[noreturn]] void failOutOfMemory();

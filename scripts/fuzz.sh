@@ -29,6 +29,7 @@ formats_seconds=$((seconds / 2))
 
 formats_corpus=$build/fuzz-corpus-formats
 mkdir -p "$formats_corpus"
-"$build/fuzz/picture_formats_fuzz" "$formats_corpus" "$root/tests/data/formats" \
+# The BMP seeds too: they reach every encoder with pictures the other fixtures do not make.
+"$build/fuzz/picture_formats_fuzz" "$formats_corpus" "$seeds" "$root/tests/data/formats" \
     -max_total_time="$formats_seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
     -artifact_prefix="$artifacts" -print_final_stats=1 "$@"

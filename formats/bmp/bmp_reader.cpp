@@ -10,6 +10,7 @@
 #include "files/memory_stream.h"
 #include "formats/bmp/bmp_format.h"
 #include "formats/bmp/rle_decoder.h"
+#include "formats/coded_rows.h"
 #include "picture/errors.h"
 #include "picture/little_endian.h"
 #include "picture/pixel_store.h"
@@ -158,11 +159,14 @@ bool knownLayout(const InfoHeader& header) {
 
 // The one place that decides whether a header is legal, right after it is parsed: nothing is
 // sized by it and no pixel is read before.
-void judgeHeader(const InfoHeader& header) {
+void judgeHeader(const InfoHeader& header, const SizeLimits& limits) {
     if (header.planes != 1 || header.width <= 0 || header.height == 0 || !knownLayout(header) ||
         colourCount(header) > kMaxColourTableEntries) {
         fail(kInvalidBitmapMessage);
     }
+    const std::int64_t height = header.height;
+    checkSizeLimits(limits, static_cast<std::uint64_t>(header.width),
+                    static_cast<std::uint64_t>(height < 0 ? -height : height));
 }
 
 std::vector<TableEntry> readColourTable(ByteSource& source, std::uint32_t count, bool core) {
@@ -213,7 +217,8 @@ struct Headers {
 };
 
 // The rest of the headers after the file header, which the caller has read.
-Headers readHeaders(ByteSource& source, std::span<const std::uint8_t, kFileHeaderSize> fileHeader) {
+Headers readHeaders(ByteSource& source, std::span<const std::uint8_t, kFileHeaderSize> fileHeader,
+                    const SizeLimits& limits) {
     Headers headers;
     auto& start = headers.start;
     std::copy(fileHeader.begin(), fileHeader.end(), start.begin());
@@ -232,7 +237,7 @@ Headers readHeaders(ByteSource& source, std::span<const std::uint8_t, kFileHeade
     headers.rest = readOrFail(source, size - 4, kInvalidBitmapMessage);
     headers.info =
         headers.core ? parseCoreHeader(headers.rest) : parseInfoHeader(size, headers.rest);
-    judgeHeader(headers.info);
+    judgeHeader(headers.info, limits);
     return headers;
 }
 
@@ -269,7 +274,7 @@ Picture decodeCompressed(ByteSource& input, const InfoHeader& header, std::uint6
 
 }  // namespace
 
-PictureFile readBmp(ByteSource& source) {
+PictureFile readBmp(ByteSource& source, const SizeLimits& limits) {
     std::array<std::uint8_t, kFileHeaderSize> fileHeader{};
     const std::size_t headerBytes = source.read(fileHeader);
     if (headerBytes == 0) {
@@ -278,7 +283,7 @@ PictureFile readBmp(ByteSource& source) {
     if (headerBytes < fileHeader.size()) {
         fail(kReadErrorMessage);
     }
-    const Headers headers = readHeaders(source, fileHeader);
+    const Headers headers = readHeaders(source, fileHeader, limits);
     InfoHeader header = headers.info;
 
     // Run-length rows: the whole file is kept, and the rest is read from that copy.

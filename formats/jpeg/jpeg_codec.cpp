@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "formats/format_table.h"
 #include "picture/errors.h"
@@ -193,10 +195,52 @@ PictureMetadata metadataOf(JpegReader& reader) {
     return metadata;
 }
 
-struct JpegOutput {
-    unsigned char* bytes = nullptr;
-    unsigned long size = 0;
+// Where the encoder's bytes go: a vector that the writer owns, grown as libjpeg fills it, so
+// that a failed write leaves nothing behind that only libjpeg knows of.
+struct VectorDestination {
+    jpeg_destination_mgr manager{};  // first, so that libjpeg's pointer to it leads here
+    std::vector<JOCTET>* bytes = nullptr;
 };
+
+constexpr std::size_t kFirstOutputBytes = 4096;
+
+VectorDestination& destinationOf(j_compress_ptr info) {
+    return *reinterpret_cast<VectorDestination*>(info->dest);
+}
+
+// Resizes without letting std::bad_alloc pass through libjpeg's C frames.
+bool resized(std::vector<JOCTET>& bytes, std::size_t size) noexcept {
+    try {
+        bytes.resize(size);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void startDestination(j_compress_ptr info) {
+    VectorDestination& destination = destinationOf(info);
+    std::vector<JOCTET>& bytes = *destination.bytes;
+    if (!resized(bytes, kFirstOutputBytes)) ERREXIT(info, JERR_OUT_OF_MEMORY);
+    destination.manager.next_output_byte = bytes.data();
+    destination.manager.free_in_buffer = bytes.size();
+}
+
+// libjpeg calls this when the whole buffer is full, whatever free_in_buffer says.
+boolean growDestination(j_compress_ptr info) {
+    VectorDestination& destination = destinationOf(info);
+    std::vector<JOCTET>& bytes = *destination.bytes;
+    const std::size_t full = bytes.size();
+    if (!resized(bytes, 2 * full)) ERREXIT(info, JERR_OUT_OF_MEMORY);
+    destination.manager.next_output_byte = bytes.data() + full;
+    destination.manager.free_in_buffer = bytes.size() - full;
+    return TRUE;
+}
+
+void endDestination(j_compress_ptr info) {
+    VectorDestination& destination = destinationOf(info);
+    destination.bytes->resize(destination.bytes->size() - destination.manager.free_in_buffer);
+}
 
 class JpegWriter {
   public:
@@ -204,34 +248,30 @@ class JpegWriter {
         installErrors(reinterpret_cast<j_common_ptr>(&info_), errors_);
         if (setjmp(errors_.jump)) failOutOfMemory();
         jpeg_create_compress(&info_);
+        destination_.manager.init_destination = startDestination;
+        destination_.manager.empty_output_buffer = growDestination;
+        destination_.manager.term_destination = endDestination;
+        destination_.bytes = &output_;
+        info_.dest = &destination_.manager;
     }
     JpegWriter(const JpegWriter&) = delete;
     JpegWriter& operator=(const JpegWriter&) = delete;
-    ~JpegWriter() {
-        jpeg_destroy_compress(&info_);
-        std::free(output_.bytes);
-    }
+    ~JpegWriter() { jpeg_destroy_compress(&info_); }
     jpeg_compress_struct& info() { return info_; }
     JpegErrors& errors() { return errors_; }
-    JpegOutput& output() { return output_; }
+    std::vector<JOCTET>& output() { return output_; }
 
   private:
     JpegErrors errors_;
     jpeg_compress_struct info_{};
-    JpegOutput output_;
+    std::vector<JOCTET> output_;
+    VectorDestination destination_;
 };
 
 bool writeAll(JpegWriter& writer, const EncoderRows& rows, const PictureMetadata& metadata,
               int quality, JSAMPARRAY rowTable, const JOCTET* exif) {
     jpeg_compress_struct& info = writer.info();
-    if (setjmp(writer.errors().jump)) {
-        // The library frees the buffer it hands out when it grows one, and names the new one
-        // only at the end: after a failure the pointer may be stale, so it is dropped, not
-        // freed (a leak on a failed write beats a double free).
-        writer.output().bytes = nullptr;
-        return false;
-    }
-    jpeg_mem_dest(&info, &writer.output().bytes, &writer.output().size);
+    if (setjmp(writer.errors().jump)) return false;
     info.image_width = rows.width;
     info.image_height = rows.height;
     info.input_components = rows.bytesPerPixel;
@@ -257,17 +297,23 @@ bool writeAll(JpegWriter& writer, const EncoderRows& rows, const PictureMetadata
 
 }  // namespace
 
-PictureFile decodeJpeg(std::span<const std::uint8_t> file) {
+static_assert(kLargestJpegSide == JPEG_MAX_DIMENSION);
+
+PictureFile decodeJpeg(std::span<const std::uint8_t> file, const SizeLimits& limits) {
     JpegReader reader;
     if (!readHeader(reader, file)) throwReadFailure(reader.errors());
     jpeg_decompress_struct& info = reader.info();
 
     PictureFile result;
     result.format = PictureFormat::Jpeg;
+    checkSizeLimits(limits, info.image_width, info.image_height);
     result.picture = decodeTarget(info.image_width, info.image_height, false);
     if (!couldHoldItsBlocks(info, file.size())) throw PictureFileError(kReadErrorMessage);
     // The saved markers are freed when the decompression finishes.
     result.metadata = metadataOf(reader);
+    // A CMYK file's profile describes its CMYK samples, not the RGB pixels made of them by the
+    // plain rule below; attached to those it would tell every later reader the wrong colours.
+    if (isCmyk(info)) result.metadata.iccProfile.clear();
     const RowsFromTop target = writableRowsFromTop(result.picture);
     std::vector<JSAMPROW> rows(info.image_height);
     for (JDIMENSION y = 0; y < info.image_height; ++y) rows[y] = target.row(y);
@@ -296,14 +342,13 @@ std::vector<std::uint8_t> encodeJpeg(const EncoderRows& rows, const PictureMetad
         if (writer.errors().outOfMemory) failOutOfMemory();
         throw PictureFileError(kWriteErrorMessage);
     }
-    const JpegOutput& output = writer.output();
-    return {output.bytes, output.bytes + output.size};
+    return std::move(writer.output());
 }
 
 bool isJpeg(std::span<const std::uint8_t> head) { return startsWith(head, "\xFF\xD8\xFF"); }
 
-PictureFile readJpeg(ByteSource& source) {
-    return decodeJpeg(readWhole(source, kMaxPixelStoreBytes));
+PictureFile readJpeg(ByteSource& source, const SizeLimits& limits) {
+    return decodeJpeg(readWhole(source, kMaxPixelStoreBytes), limits);
 }
 
 void writeJpeg(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink) {

@@ -9,18 +9,21 @@
 #include "formats/picture_file.h"
 
 // JPEG through its library. The decoder takes the whole file and throws PictureFileError with
-// the user's message: the read error for a file cut short, the out-of-memory one for a picture
-// over the store limit, the invalid-bitmap one for anything else. The encoder returns the whole
-// file.
+// the user's message: the read error for a file cut short, the limits' own for a picture beyond
+// `limits`, the out-of-memory one for a picture over the store limit, the invalid-bitmap one for
+// anything else. The encoder returns the whole file.
 namespace recolor {
 
-PictureFile decodeJpeg(std::span<const std::uint8_t> file);
+// The widest and tallest picture libjpeg writes.
+inline constexpr std::uint32_t kLargestJpegSide = 65500;
+
+PictureFile decodeJpeg(std::span<const std::uint8_t> file, const SizeLimits& limits = {});
 std::vector<std::uint8_t> encodeJpeg(const EncoderRows& rows, const PictureMetadata& metadata,
                                      int quality);
 
 // The format table's row.
 bool isJpeg(std::span<const std::uint8_t> head);
-PictureFile readJpeg(ByteSource& source);
+PictureFile readJpeg(ByteSource& source, const SizeLimits& limits);
 void writeJpeg(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink);
 
 }  // namespace recolor

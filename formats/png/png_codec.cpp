@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string_view>
 
 #include "formats/format_table.h"
 #include "picture/errors.h"
@@ -30,6 +31,8 @@ struct PngState {
     std::size_t position = 0;
     bool truncated = false;
     bool outOfMemory = false;
+    const SizeLimits* limits = nullptr;
+    bool beyondLimits = false;
     std::vector<std::uint8_t>* output = nullptr;
     std::exception_ptr outputFailure;
 };
@@ -114,6 +117,25 @@ bool couldHoldItsRows(png_structp png, png_infop info, std::size_t fileBytes) {
            height <= static_cast<std::uint64_t>(fileBytes) * kMostRowBytesPerFileByte / rowBytes;
 }
 
+// Whether an animation control chunk comes before the picture data, as in every animated file.
+// libpng skips the chunk and would give the first frame alone. The walk stops at the first
+// chunk that does not fit; libpng judges the rest.
+bool isAnimated(std::span<const std::uint8_t> file) {
+    constexpr std::size_t kSignatureLength = 8;
+    constexpr std::uint64_t kChunkFrame = 12;  // length, type and checksum
+    std::uint64_t at = kSignatureLength;
+    while (at + 8 <= file.size()) {
+        const std::uint8_t* chunk = file.data() + at;
+        const std::uint64_t length =
+            (std::uint64_t{chunk[0]} << 24) | (chunk[1] << 16) | (chunk[2] << 8) | chunk[3];
+        const std::string_view type(reinterpret_cast<const char*>(chunk + 4), 4);
+        if (type == "acTL") return true;
+        if (type == "IDAT") return false;
+        at += kChunkFrame + length;
+    }
+    return false;
+}
+
 // Reads the header and asks libpng for 8-bit BGR or BGRA rows whatever the file holds.
 bool readHeader(png_structp png, png_infop info, PngHeader& header) {
     if (setjmp(png_jmpbuf(png))) return false;
@@ -126,8 +148,13 @@ bool readHeader(png_structp png, png_infop info, PngHeader& header) {
     const bool transparentColour = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     header.alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || transparentColour;
     PngState& state = stateOf(png);
-    if (!fitsStoreLimit(png_get_image_width(png, info), png_get_image_height(png, info),
-                        header.alpha)) {
+    header.width = png_get_image_width(png, info);
+    header.height = png_get_image_height(png, info);
+    if (!withinSizeLimits(*state.limits, header.width, header.height)) {
+        state.beyondLimits = true;
+        return false;
+    }
+    if (!fitsStoreLimit(header.width, header.height, header.alpha)) {
         state.outOfMemory = true;
         return false;
     }
@@ -233,12 +260,19 @@ bool writeAll(png_structp png, png_infop info, const EncoderRows& rows,
 
 }  // namespace
 
-PictureFile decodePng(std::span<const std::uint8_t> file) {
+static_assert(kLargestPngSide == PNG_USER_WIDTH_MAX && kLargestPngSide == PNG_USER_HEIGHT_MAX);
+
+PictureFile decodePng(std::span<const std::uint8_t> file, const SizeLimits& limits) {
+    if (isAnimated(file)) throw PictureFileError(kSeveralPicturesMessage);
     PngState state;
     state.input = file;
+    state.limits = &limits;
     PngReader reader(state);
     PngHeader header;
-    if (!readHeader(reader.png(), reader.info(), header)) throwFailure(state);
+    if (!readHeader(reader.png(), reader.info(), header)) {
+        if (state.beyondLimits) checkSizeLimits(limits, header.width, header.height);
+        throwFailure(state);
+    }
 
     PictureFile result;
     result.format = PictureFormat::Png;
@@ -268,8 +302,8 @@ std::vector<std::uint8_t> encodePng(const EncoderRows& rows, const PictureMetada
 
 bool isPng(std::span<const std::uint8_t> head) { return startsWith(head, "\x89PNG\r\n\x1a\n"); }
 
-PictureFile readPng(ByteSource& source) {
-    return decodePng(readWhole(source, kMaxPixelStoreBytes));
+PictureFile readPng(ByteSource& source, const SizeLimits& limits) {
+    return decodePng(readWhole(source, kMaxPixelStoreBytes), limits);
 }
 
 void writePng(const PictureFile& file, const EncodeSettings& /*settings*/, ByteSink& sink) {

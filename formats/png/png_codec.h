@@ -9,17 +9,20 @@
 #include "formats/picture_file.h"
 
 // PNG through its library. The decoder takes the whole file and throws PictureFileError with
-// the user's message: the read error for a file cut short, the out-of-memory one for a picture
-// over the store limit, the invalid-bitmap one for anything else. The encoder returns the whole
-// file.
+// the user's message: the read error for a file cut short, the limits' own for a picture beyond
+// `limits`, the out-of-memory one for a picture over the store limit, the invalid-bitmap one for
+// anything else. The encoder returns the whole file.
 namespace recolor {
 
-PictureFile decodePng(std::span<const std::uint8_t> file);
+// The widest and tallest picture libpng writes: its default user limits.
+inline constexpr std::uint32_t kLargestPngSide = 1000000;
+
+PictureFile decodePng(std::span<const std::uint8_t> file, const SizeLimits& limits = {});
 std::vector<std::uint8_t> encodePng(const EncoderRows& rows, const PictureMetadata& metadata);
 
 // The format table's row.
 bool isPng(std::span<const std::uint8_t> head);
-PictureFile readPng(ByteSource& source);
+PictureFile readPng(ByteSource& source, const SizeLimits& limits);
 void writePng(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink);
 
 }  // namespace recolor

@@ -78,7 +78,9 @@ bool importRows(WebPPicture& picture, const EncoderRows& rows) {
 
 }  // namespace
 
-PictureFile decodeWebp(std::span<const std::uint8_t> file) {
+static_assert(kLargestWebpSide == WEBP_MAX_DIMENSION);
+
+PictureFile decodeWebp(std::span<const std::uint8_t> file, const SizeLimits& limits) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) throw PictureFileError(kInvalidBitmapMessage);
     const VP8StatusCode status = WebPGetFeatures(file.data(), file.size(), &config.input);
@@ -90,6 +92,8 @@ PictureFile decodeWebp(std::span<const std::uint8_t> file) {
     result.format = PictureFormat::Webp;
     const bool alpha = config.input.has_alpha != 0;
     result.lossless = config.input.format == 2;
+    checkSizeLimits(limits, static_cast<std::uint64_t>(config.input.width),
+                    static_cast<std::uint64_t>(config.input.height));
     result.picture = decodeTarget(static_cast<std::uint64_t>(config.input.width),
                                   static_cast<std::uint64_t>(config.input.height), alpha);
     const RowsFromTop rows = writableRowsFromTop(result.picture);
@@ -151,8 +155,8 @@ bool isWebp(std::span<const std::uint8_t> head) {
     return head.size() >= 12 && startsWith(head, "RIFF") && startsWith(head.subspan(8), "WEBP");
 }
 
-PictureFile readWebp(ByteSource& source) {
-    return decodeWebp(readWhole(source, kMaxPixelStoreBytes));
+PictureFile readWebp(ByteSource& source, const SizeLimits& limits) {
+    return decodeWebp(readWhole(source, kMaxPixelStoreBytes), limits);
 }
 
 void writeWebp(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink) {

@@ -9,18 +9,21 @@
 #include "formats/picture_file.h"
 
 // WebP through its library. The decoder takes the whole file and throws PictureFileError with
-// the user's message: the read error for a file cut short, the out-of-memory one for a picture
-// over the store limit, the invalid-bitmap one for anything else. The encoder returns the whole
-// file.
+// the user's message: the read error for a file cut short, the limits' own for a picture beyond
+// `limits`, the out-of-memory one for a picture over the store limit, the invalid-bitmap one for
+// anything else. The encoder returns the whole file.
 namespace recolor {
 
-PictureFile decodeWebp(std::span<const std::uint8_t> file);
+// The widest and tallest picture libwebp writes.
+inline constexpr std::uint32_t kLargestWebpSide = 16383;
+
+PictureFile decodeWebp(std::span<const std::uint8_t> file, const SizeLimits& limits = {});
 std::vector<std::uint8_t> encodeWebp(const EncoderRows& rows, const PictureMetadata& metadata,
                                      int quality, bool lossless);
 
 // The format table's row.
 bool isWebp(std::span<const std::uint8_t> head);
-PictureFile readWebp(ByteSource& source);
+PictureFile readWebp(ByteSource& source, const SizeLimits& limits);
 void writeWebp(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink);
 
 }  // namespace recolor

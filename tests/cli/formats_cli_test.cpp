@@ -144,8 +144,11 @@ TEST_F(FormatsCli, WebpStaysLosslessUnlessAQualityIsGivenAndTheQualityReachesThe
 
 TEST_F(FormatsCli, UnknownBytesAndHugeClaimsEndWithTheirMessageAndWriteNothing) {
     const std::string junk = folder.file("junk.png");
-    testing::writeBytes(junk, {'G', 'I', 'F', '8', '9', 'a', 0, 0});
-    const std::string output = folder.file("out.png");
+    testing::writeBytes(junk, {'G', 'I', 'F', '8', '9', 0, 0, 0});
+    const std::string gif = folder.file("picture.gif");
+    testing::writeBytes(gif, {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0});
+    // BMP holds any size, so that each claim meets its decoder's own checks.
+    const std::string output = folder.file("out.bmp");
 
     const MeasuredRun small = runCli({kFixtures + "png_rgb.png", folder.file("small.png")}, logs);
     ASSERT_EQ(small.status, 0);
@@ -154,6 +157,9 @@ TEST_F(FormatsCli, UnknownBytesAndHugeClaimsEndWithTheirMessageAndWriteNothing) 
     EXPECT_EQ(unknown.status, 1);
     // No format recognises it, so the BMP reader judges it as the window would: too short.
     EXPECT_EQ(unknown.err, withFinalStop(kReadErrorMessage) + "\n");
+    const MeasuredRun named = runCli({gif, output}, logs);
+    EXPECT_EQ(named.status, 1);
+    EXPECT_EQ(named.err, withFinalStop(std::string("GIF") + kUnsupportedFormatSuffix) + "\n");
 
     // A WebP frame cannot claim more than 16384 x 16384, which is within the store limit; its
     // decoder must still fail without touching the memory it was promised. So must PNG claims
@@ -191,9 +197,44 @@ TEST_F(FormatsCli, APictureTheFormatCannotHoldLeavesTheEarlierFileAsItWas) {
 
     const MeasuredRun run = runCli({wide, output}, logs);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, withFinalStop(kWriteErrorMessage) + "\n");
+    EXPECT_EQ(
+        run.err,
+        withFinalStop(std::string("WebP") + kSideLimitInfix + "16383" + kSideLimitSuffix) + "\n");
     EXPECT_EQ(readBytes(output), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(folder.names(), (std::set<std::string>{"out.webp", "wide.bmp"}));
+}
+
+TEST_F(FormatsCli, SideAndPixelLimitsAreJudgedFromTheHeaderBeforeDecoding) {
+    const auto sideMessage = [](const char* format, const char* side) {
+        return withFinalStop(format + std::string(kSideLimitInfix) + side + kSideLimitSuffix) +
+               "\n";
+    };
+    const auto pixelsMessage = [](const char* most) {
+        return withFinalStop(kTooManyPixelsPrefix + std::string(most) + kTooManyPixelsSuffix) +
+               "\n";
+    };
+    // 25000 x 25000 in a few hundred bytes: the side check speaks before the decoder would
+    // find the file too short for its blocks.
+    const std::string claim = kFixtures + "tall_claim.jpg";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;  // empty for success
+    } cases[] = {
+        {{claim, "out.webp"}, sideMessage("WebP", "16383")},
+        {{"--format", "webp", claim, "out.jpg"}, sideMessage("WebP", "16383")},
+        {{"--max-pixels", "624999999", claim, "out.bmp"}, pixelsMessage("624999999")},
+        // The input's own format when neither --format nor the extension names one.
+        {{"--max-pixels=100", kFixtures + "png_rgb.png", "out"}, pixelsMessage("100")},
+        {{"--max-pixels=100000", kFixtures + "png_rgb.png", "out"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.back() = folder.file(arguments.back());
+        const MeasuredRun run = runCli(arguments, logs);
+        EXPECT_EQ(run.status, c.message.empty() ? 0 : 1) << arguments.front();
+        EXPECT_EQ(run.err, c.message) << arguments.front();
+        EXPECT_EQ(std::filesystem::exists(arguments.back()), c.message.empty());
+    }
 }
 
 TEST(FormatOptions, QualityFormatAndLosslessAreCheckedAsTheyAreRead) {
@@ -204,6 +245,8 @@ TEST(FormatOptions, QualityFormatAndLosslessAreCheckedAsTheyAreRead) {
     EXPECT_EQ(options.format, PictureFormat::Webp);
     EXPECT_EQ(options.quality, 100);
     EXPECT_TRUE(options.lossless);
+    EXPECT_EQ(options.maxPixels, 0u);
+    EXPECT_EQ(parseOptions({"--max-pixels", "4000000", "a", "b"}).maxPixels, 4000000u);
     for (const auto& bad : std::vector<std::vector<std::string>>{{"--quality", "0"},
                                                                  {"--quality", "101"},
                                                                  {"--quality", "9x"},
@@ -213,6 +256,9 @@ TEST(FormatOptions, QualityFormatAndLosslessAreCheckedAsTheyAreRead) {
                                                                  {"--quality", "1e2"},
                                                                  {"--format", "gif"},
                                                                  {"--format", "JPG"},
+                                                                 {"--max-pixels", "0"},
+                                                                 {"--max-pixels", "-1"},
+                                                                 {"--max-pixels", "1e6"},
                                                                  {"--lossless=yes"}}) {
         std::vector<std::string> arguments = bad;
         arguments.insert(arguments.end(), {"a", "b"});

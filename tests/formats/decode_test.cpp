@@ -3,12 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/memory_stream.h"
 #include "formats/any_picture.h"
 #include "picture/errors.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
 #include "tests/formats/format_fixture_support.h"
 
 namespace recolor {
@@ -26,10 +30,12 @@ const char* const kFixtures[] = {
     "webp_lossless.webp",   "webp_alpha.webp",
 };
 
-std::string messageOfReading(const std::vector<std::uint8_t>& bytes) {
+std::string messageOfReading(const std::vector<std::uint8_t>& bytes,
+                             const FormatSet& accepted = FormatSet::all(),
+                             const ReadLimits& limits = {}) {
     MemoryByteSource source(bytes);
     try {
-        readPicture(source, FormatSet::all());
+        readPicture(source, accepted, limits);
     } catch (const PictureFileError& error) {
         return error.what();
     }
@@ -84,6 +90,31 @@ TEST(Decoding, TellsLosslessWebpAndKeepsTheProfileAndExifBlock) {
     EXPECT_EQ(fixture("jpeg_baseline.jpg").metadata, PictureMetadata{});
 }
 
+TEST(Decoding, ACmykFilesProfileIsNotKeptForTheRgbPixelsMadeOfIt) {
+    // A profile that says CMYK at its colour space field, in one APP2 segment right after the
+    // start of the file.
+    std::vector<std::uint8_t> profile(132, 0);
+    profile[3] = 132;
+    std::copy_n("CMYK", 4, profile.begin() + 16);
+    std::copy_n("acsp", 4, profile.begin() + 36);
+    std::vector<std::uint8_t> segment = {0xFF, 0xE2, 0, std::uint8_t(2 + 14 + profile.size())};
+    const std::string_view mark("ICC_PROFILE\0\1\1", 14);
+    segment.insert(segment.end(), mark.begin(), mark.end());
+    segment.insert(segment.end(), profile.begin(), profile.end());
+    std::vector<std::uint8_t> cmyk = fixtureBytes("jpeg_cmyk.jpg");
+    cmyk.insert(cmyk.begin() + 2, segment.begin(), segment.end());
+
+    MemoryByteSource source(cmyk);
+    const PictureFile file = readPicture(source, FormatSet::all());
+    EXPECT_EQ(file.picture.width(), fixture("jpeg_cmyk.jpg").picture.width());
+    EXPECT_TRUE(file.metadata.iccProfile.empty());
+    // The segment itself is sound: in an RGB file it is read back whole.
+    std::vector<std::uint8_t> rgb = fixtureBytes("jpeg_baseline.jpg");
+    rgb.insert(rgb.begin() + 2, segment.begin(), segment.end());
+    MemoryByteSource rgbSource(rgb);
+    EXPECT_EQ(readPicture(rgbSource, FormatSet::all()).metadata.iccProfile, profile);
+}
+
 TEST(Decoding, AFileCutShortAnywhereIsRefusedWithAMessage) {
     for (const std::string name : kFixtures) {
         SCOPED_TRACE(name);
@@ -111,6 +142,88 @@ TEST(Decoding, UnknownBytesGetTheBmpReadersMessageAndAHugeClaimIsOutOfMemory) {
     for (const char* name : {"huge_claim.png", "huge_claim.jpg"}) {
         EXPECT_EQ(messageOfReading(fixtureBytes(name)), kOutOfMemoryMessage) << name;
     }
+}
+
+TEST(Decoding, AFormatRecolorDoesNotReadIsNamedButTheWindowsReaderStillJudgesIt) {
+    const auto bytes = [](std::string_view text) {
+        std::vector<std::uint8_t> file(text.begin(), text.end());
+        file.resize(64, 0);
+        return file;
+    };
+    const struct {
+        std::vector<std::uint8_t> head;
+        const char* name;
+    } cases[] = {
+        {bytes("GIF89a"), "GIF"},
+        {bytes("GIF87a"), "GIF"},
+        {bytes("<svg xmlns="), "SVG"},
+        {bytes("\xEF\xBB\xBF<?xml version"), "SVG"},
+        {bytes("/* XPM */"), "XPM"},
+        {bytes(std::string_view("\0\0\1\0\1\0", 6)), "ICO"},
+        {bytes("8BPS"), "PSD"},
+        {bytes("\xFF\x0A"), "JPEG XL"},
+        {bytes(std::string_view("\0\0\0\x0CJXL \r\n\x87\n", 12)), "JPEG XL"},
+        {bytes("\xFF\x4F\xFF\x51"), "JPEG 2000"},
+        {bytes(std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12)), "JPEG 2000"},
+        {bytes(std::string_view("II*\0", 4)), "TIFF"},
+        {bytes(std::string_view("MM\0*", 4)), "TIFF"},
+        {bytes(std::string_view("\0\0\0\x1C"
+                                "ftypavif",
+                                12)),
+         "AVIF"},
+        {bytes(std::string_view("\0\0\0\x18"
+                                "ftypheic",
+                                12)),
+         "HEIC"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(messageOfReading(c.head), std::string(c.name) + kUnsupportedFormatSuffix)
+            << c.name;
+        // The window reads BMP only and says what it always said.
+        EXPECT_EQ(messageOfReading(c.head, {PictureFormat::Bmp}), kInvalidBitmapMessage) << c.name;
+    }
+    // An icon file counts no images in it as none: not taken for one.
+    EXPECT_EQ(messageOfReading(bytes(std::string_view("\0\0\1\0\0\0", 6))), kInvalidBitmapMessage);
+}
+
+TEST(Decoding, EveryReaderJudgesTheLimitsFromTheHeader) {
+    // The fixtures are 32 x 24, the BMP one 2 x 2: one pixel fewer is refused, the exact
+    // count read.
+    const std::vector<std::uint8_t> bmp =
+        testing::BmpFixture{.pixels = std::vector<std::uint8_t>(16)}.bytes();
+    const struct {
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t pixels;
+    } cases[] = {{fixtureBytes("png_rgb.png"), 768},
+                 {fixtureBytes("jpeg_baseline.jpg"), 768},
+                 {fixtureBytes("webp_lossy.webp"), 768},
+                 {bmp, 4}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(messageOfReading(c.bytes, FormatSet::all(), {.mostPixels = c.pixels - 1}),
+                  kTooManyPixelsPrefix + std::to_string(c.pixels - 1) + kTooManyPixelsSuffix);
+        EXPECT_EQ(messageOfReading(c.bytes, FormatSet::all(), {.mostPixels = c.pixels}), "");
+    }
+}
+
+// A PNG's chunk checksum, so that libpng would take the inserted chunk as sound.
+std::uint32_t crc32Of(std::span<const std::uint8_t> bytes) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const std::uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+TEST(Decoding, AnAnimatedPngIsRefusedRatherThanCutToItsFirstFrame) {
+    // Two frames, played forever, announced right after the header as animated files do.
+    std::vector<std::uint8_t> chunk = {0, 0, 0, 8, 'a', 'c', 'T', 'L', 0, 0, 0, 2, 0, 0, 0, 0};
+    const std::uint32_t crc = crc32Of(std::span(chunk).subspan(4));
+    for (const int shift : {24, 16, 8, 0}) chunk.push_back(std::uint8_t(crc >> shift));
+    std::vector<std::uint8_t> animated = fixtureBytes("png_rgb.png");
+    constexpr std::ptrdiff_t kAfterHeader = 8 + 25;
+    animated.insert(animated.begin() + kAfterHeader, chunk.begin(), chunk.end());
+    EXPECT_EQ(messageOfReading(animated), kSeveralPicturesMessage);
 }
 
 }  // namespace

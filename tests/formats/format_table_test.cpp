@@ -16,6 +16,8 @@
 #include "convert/filter_settings.h"
 #include "files/memory_stream.h"
 #include "formats/any_picture.h"
+#include "picture/errors.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
 #include "tests/formats/format_fixture_support.h"
 
 namespace recolor {
@@ -175,6 +177,34 @@ TEST(FormatTable, EachRowIsFoundByItsNameExtensionAndSignature) {
     EXPECT_EQ(formatOfExtension("a.JPEG"), PictureFormat::Jpeg);
     EXPECT_EQ(formatOfExtension(".png"), std::nullopt) << "a hidden file has no extension";
     EXPECT_EQ(formatNamed("gif"), std::nullopt);
+}
+
+// JPEG holds at most 65500 pixels a side, WebP 16383. The picture is an RLE8 file that ends
+// at once, so that it costs a few bytes.
+TEST(FormatTableFromBmp, APictureTooLargeForTheOutputIsTheEncodersWriteError) {
+    const struct {
+        PictureFormat format;
+        std::int32_t height;
+    } cases[] = {{PictureFormat::Jpeg, 65501}, {PictureFormat::Webp, 16384}};
+    for (const auto& c : cases) {
+        const PictureFile file = testing::readBytes(testing::BmpFixture{
+            .width = 1,
+            .height = c.height,
+            .bitCount = 8,
+            .compression = 1,
+            .sizeImage = 2,
+            .clrUsed = 2,
+            .table = testing::rampTable(2),
+            .pixels = {0, 1}}.bytes());
+        ASSERT_EQ(file.picture.height(), c.height);
+        MemoryByteSink sink;
+        try {
+            writePicture(file, {c.format}, sink);
+            ADD_FAILURE() << formatRow(c.format).name << " took it";
+        } catch (const PictureFileError& error) {
+            EXPECT_STREQ(error.what(), kWriteErrorMessage) << formatRow(c.format).name;
+        }
+    }
 }
 
 }  // namespace

@@ -33,13 +33,15 @@ expect() {
     fi
 }
 
-expect 'recolor-cli --' '-- --format --help --jobs --lossless --multiply --output-dir --overlay --quality --quiet --steps --transparency --version'
+expect 'recolor-cli --' '-- --format --help --jobs --lossless --max-pixels --multiply --output-dir --overlay --quality --quiet --steps --transparency --version'
 expect 'recolor-cli --q' '--quality --quiet'
 expect 'recolor-cli --format ' 'bmp jpeg png webp'
 expect 'recolor-cli --format=w' 'webp'
 expect 'recolor-cli --steps 1' '1 12'
 expect 'recolor-cli --output-dir ' 'out pictures'
 expect 'recolor-cli --transparency ' ''
+expect 'recolor-cli --max-pixels ' ''
+expect 'recolor-cli --max-pixels 1000 ' '-dash.bmp out photo.bmp pictures'
 expect 'recolor-cli --steps 12 ' '-dash.bmp out photo.bmp pictures'
 expect 'recolor-cli --steps=12 --q' '--quality --quiet'
 expect 'recolor-cli pictures/' 'pictures/a.png'
