@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
             std::cout << helpText();
             return 0;
         case Options::Mode::Version:
-            std::cout << RECOLOR_VERSION << '\n';
+            std::cout << "recolor-cli " RECOLOR_VERSION << '\n';
             return 0;
         default:
             return runConversions(options, std::cout, std::cerr, terminalColumns(STDOUT_FILENO));

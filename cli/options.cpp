@@ -44,8 +44,10 @@ unsigned checkedJobs(const std::string& value) {
 }
 
 PictureFormat checkedFormat(const std::string& name) {
-    const auto format = formatNamed(name);
-    if (!format) throw UsageError("--format takes bmp, png, jpeg or webp: " + name);
+    // "jpg" is what most people call it, and what the files are named.
+    const std::string_view named = name == "jpg" ? std::string_view("jpeg") : name;
+    const auto format = formatNamed(named);
+    if (!format) throw UsageError("--format takes bmp, png, jpeg (or jpg) or webp: " + name);
     return *format;
 }
 
@@ -121,6 +123,46 @@ void placeFiles(Options& options, std::vector<std::string> files) {
     options.output = files[1];
 }
 
+// A setting that no step uses would be ignored without a word; the user most likely forgot
+// --steps.
+void refuseUnusedSettings(const Options& options) {
+    if (!options.steps.empty()) return;
+    const struct {
+        bool given;
+        const char* option;
+        const char* use;
+    } settings[] = {
+        {options.multiplyGiven, "--multiply", "step 1 multiplies by it"},
+        {options.overlayGiven, "--overlay", "step 2 overlays it"},
+        {options.transparencyGiven, "--transparency", "step 2 overlays with it"},
+    };
+    for (const auto& setting : settings) {
+        if (setting.given) {
+            throw UsageError(std::string(setting.option) + " does nothing without --steps (" +
+                             setting.use + ")");
+        }
+    }
+}
+
+// An OUTPUT extension that names no format would quietly get the input's format, which is
+// seldom what "out.tiff" or a typo meant. Without an extension the input's format is kept.
+void refuseUnknownExtension(const Options& options) {
+    if (options.mode != Options::Mode::Single || options.format || options.output == "-" ||
+        !hasExtension(options.output) || formatOfExtension(options.output)) {
+        return;
+    }
+    std::string known;
+    for (const FormatRow& row : formatTable()) {
+        for (const std::string_view extension : {row.extension, row.otherExtension}) {
+            if (extension.empty()) continue;
+            if (!known.empty()) known += ", ";
+            known += extension;
+        }
+    }
+    throw UsageError("OUTPUT " + options.output + " has an extension recolor-cli does not write (" +
+                     known + "); give --format to write it anyway");
+}
+
 }  // namespace
 
 Options parseOptions(const std::vector<std::string>& arguments) {
@@ -141,10 +183,13 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         }
         if (option == "--multiply") {
             options.multiply = channelTexts(option, reader.takeValue(option));
+            options.multiplyGiven = true;
         } else if (option == "--overlay") {
             options.overlay = channelTexts(option, reader.takeValue(option));
+            options.overlayGiven = true;
         } else if (option == "--transparency") {
             options.transparency = reader.takeValue(option);
+            options.transparencyGiven = true;
         } else if (option == "--steps") {
             options.steps = checkedSteps(reader.takeValue(option));
         } else if (option == "--output-dir") {
@@ -178,6 +223,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         files.push_back(std::move(file));
     }
     placeFiles(options, std::move(files));
+    refuseUnusedSettings(options);
+    refuseUnknownExtension(options);
     return options;
 }
 
@@ -213,13 +260,15 @@ std::string helpText() {
            "                      conversion (default 50; above 100 counts as 100)\n"
            "  --steps S           conversions applied left to right: 1 multiplies, 2 adds\n"
            "                      the overlay colour; \"12\" does both in that order; without\n"
-           "                      it the picture is written unconverted\n"
-           "  --output-dir DIR    write every INPUT into DIR under its own file name\n"
+           "                      it the picture is written unconverted, and the three\n"
+           "                      settings above are refused\n"
+           "  --output-dir DIR    write every INPUT into DIR under its own file name; DIR\n"
+           "                      and its parents are made when missing\n"
            "  --jobs N            convert N files at once (default: one for each processor\n"
            "                      this program may run on); the results and messages are\n"
            "                      the same as with one\n"
            "  --quiet             no progress line on a terminal\n"
-           "  --format F          write as bmp, png, jpeg or webp whatever OUTPUT's\n"
+           "  --format F          write as bmp, png, jpeg (or jpg) or webp whatever OUTPUT's\n"
            "                      extension; with --output-dir the names take the\n"
            "                      format's extension\n"
            "  --quality Q         JPEG and lossy WebP quality, 1 to 100 (default 90)\n"
@@ -237,11 +286,13 @@ std::string helpText() {
            "\n"
            "A file's format is recognised by its first bytes, whatever its name. The\n"
            "output format follows OUTPUT's extension (.bmp, .png, .jpg, .jpeg, .webp, any\n"
-           "case); any other keeps the input's format. PNG is written as 8-bit RGB, or\n"
-           "RGBA where the picture has transparency; 16-bit channels are rounded to the\n"
-           "nearest 8-bit value. A lossless WebP input stays lossless unless --quality is\n"
-           "given. The ICC colour profile and the EXIF block are copied to PNG, JPEG and\n"
-           "WebP outputs; BMP drops them, and JPEG drops transparency.\n"
+           "case); any other is refused unless --format is given, and none keeps the\n"
+           "input's format. An empty standard input is an error; an empty file is the\n"
+           "empty picture, which only BMP holds, as an empty file. PNG is written as 8-bit\n"
+           "RGB, or RGBA where the picture has transparency; 16-bit channels are rounded\n"
+           "to the nearest 8-bit value. A lossless WebP input stays lossless unless\n"
+           "--quality is given. The ICC colour profile and the EXIF block are copied to\n"
+           "PNG, JPEG and WebP outputs; BMP drops them, and JPEG drops transparency.\n"
            "\n"
            "Exit status: 0 done, 1 a number or a file failed, 2 usage error.\n";
 }

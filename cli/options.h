@@ -28,6 +28,10 @@ struct Options {
     ChannelTexts multiply{"255", "0", "0"};
     ChannelTexts overlay{"0", "255", "255"};
     std::string transparency = "50";
+    // Which of the three were given, so that one no step uses is refused.
+    bool multiplyGiven = false;
+    bool overlayGiven = false;
+    bool transparencyGiven = false;
     // '1' for a multiply pass, '2' for an additive pass, applied left to right.
     std::string steps;
     std::vector<std::string> inputs;

@@ -44,7 +44,7 @@ TEST(CliOptions, EveryOptionInBothFormsAndTheLastRepeatWins) {
 }
 
 TEST(CliOptions, MalformedTextReachesTheSettingsReadAsReplacementCharacters) {
-    const Options options = parseOptions({"--transparency", "5\xff\xc3", "a", "b"});
+    const Options options = parseOptions({"--steps", "2", "--transparency", "5\xff\xc3", "a", "b"});
     EXPECT_EQ(fieldTexts(options).edit4, u"5\uFFFD\uFFFD");
 }
 
@@ -52,6 +52,16 @@ TEST(CliOptions, DoubleDashEndsTheOptions) {
     const Options options = parseOptions({"--steps", "", "--", "--odd name", "-"});
     EXPECT_EQ(options.inputs, Arguments{"--odd name"});
     EXPECT_EQ(options.output, "-");
+}
+
+TEST(CliOptions, FormatNamesAndOutputExtensions) {
+    EXPECT_EQ(parseOptions({"--format", "jpg", "a", "b.gif"}).format, PictureFormat::Jpeg);
+    EXPECT_EQ(parseOptions({"--format=jpeg", "a", "b"}).format, PictureFormat::Jpeg);
+    for (const char* output : {"b", "-", "b.JPEG", "dir.d/b", "dir/.b", "b.WebP"}) {
+        EXPECT_FALSE(parseOptions({"a", output}).format) << output;
+    }
+    // A batch names its outputs after the inputs, whatever their extensions.
+    EXPECT_NO_THROW(parseOptions({"--output-dir", "o", "a.gif"}));
 }
 
 TEST(CliOptions, HelpAndVersionNeedNothingElse) {
@@ -88,6 +98,12 @@ TEST(CliOptions, UsageErrors) {
         {"--jobs", " 2", "a", "b"},
         {"--jobs", "", "a", "b"},
         {"--quiet=1", "a", "b"},
+        {"--multiply", "1,2,3", "a", "b"},
+        {"--overlay", "1,2,3", "--steps", "", "a", "b"},
+        {"--transparency", "5", "--output-dir", "o", "a"},
+        {"a", "b.gif"},
+        {"a", "dir/b.JPG.old"},
+        {"--format", "jpe", "a", "b"},
     };
     for (const Arguments& arguments : cases) {
         EXPECT_THROW(parseOptions(arguments), UsageError) << ::testing::PrintToString(arguments);
