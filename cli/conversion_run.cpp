@@ -1,8 +1,10 @@
 #include "cli/conversion_run.h"
 
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <ostream>
+#include <system_error>
 
 #include "app/error_text.h"
 #include "cli/batch_run.h"
@@ -65,6 +67,16 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
             errors << currentFailure() << '\n';
             return 1;
         }
+    }
+
+    // Made before the first file, so that a folder that cannot be made costs one message
+    // rather than one a file.
+    std::error_code failure;
+    std::filesystem::create_directories(options.outputDir, failure);
+    if (failure) {
+        errors << "recolor-cli: cannot make the folder " << options.outputDir << ": "
+               << failure.message() << '\n';
+        return 1;
     }
 
     return runBatch(

@@ -11,17 +11,28 @@
 #include "cli/output_format.h"
 #include "files/file_io.h"
 #include "formats/any_picture.h"
+#include "picture/errors.h"
 
 namespace recolor::cli {
 
 PictureFile loadArgument(const std::string& input) {
     if (input != kStandardStream) return loadPicture(input, FormatSet::all());
     FileByteSource source = FileByteSource::standardInput(input);
-    return readPicture(source, FormatSet::all());
+    PictureFile file = readPicture(source, FormatSet::all());
+    // Only an empty stream reads as the empty picture. An empty file is the window's empty
+    // picture, but a producer that died before writing anything must not leave an empty
+    // OUTPUT in place of the old one.
+    if (file.picture.empty()) throw PictureFileError(kReadErrorMessage);
+    return file;
 }
 
 void saveArgument(const PictureFile& file, const EncodeSettings& settings,
                   const std::string& output) {
+    // The empty picture is the empty file, which only BMP takes for a picture; anything else
+    // would be a file no reader of that format opens.
+    if (file.picture.empty() && settings.format != PictureFormat::Bmp) {
+        throw PictureFileError(kWriteErrorMessage);
+    }
     if (output != kStandardStream) {
         savePicture(file, settings, output);
         return;

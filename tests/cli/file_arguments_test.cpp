@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -108,9 +109,50 @@ TEST_F(FileArgumentsTest, PipesDevicesAndDashes) {
     }
 }
 
-TEST_F(FileArgumentsTest, AnEmptyStreamIsAnEmptyPictureAsAnEmptyFileIs) {
-    EXPECT_EQ(shell("$CLI - out.bmp < /dev/null"), 0);
-    EXPECT_TRUE(readBytes(folder.file("out.bmp")).empty());
+TEST_F(FileArgumentsTest, NothingIsLostToAnEmptyInput) {
+    const std::string readError = withFinalStop(kReadErrorMessage) + "\n";
+    const std::string writeError = withFinalStop(kWriteErrorMessage) + "\n";
+    const struct {
+        const char* command;
+        int status;
+        std::string error;
+        std::size_t outBytes;  // of out.bmp afterwards
+    } cases[] = {
+        // A producer that wrote nothing leaves the old OUTPUT as it was.
+        {"cp in.bmp out.bmp && $CLI - out.bmp < /dev/null", 1, readError, picture.size()},
+        {"cp in.bmp out.bmp && true | $CLI --format png - out.bmp", 1, readError, picture.size()},
+        {"true | $CLI - - > out.bmp", 1, readError, 0},
+        // An empty file is the window's empty picture, which only BMP can hold.
+        {"touch empty && $CLI empty out.bmp", 0, "", 0},
+        {"cp in.bmp out.bmp && touch empty && $CLI --format png empty out.bmp", 1, writeError,
+         picture.size()},
+        {"cp in.bmp out.bmp && touch empty && $CLI --format jpeg empty - >> out.bmp", 1, writeError,
+         picture.size()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(shell(c.command), c.status);
+        EXPECT_EQ(errors, c.error);
+        EXPECT_EQ(readBytes(folder.file("out.bmp")).size(), c.outBytes);
+        std::filesystem::remove(folder.file("out.bmp"));
+        std::filesystem::remove(folder.file("empty"));
+        EXPECT_EQ(filesBelow(folder.path()),
+                  (std::set<std::string>{"a", "a/same.bmp", "b", "b/other.bmp", "b/same.bmp",
+                                         "in.bmp", "o"}));
+    }
+}
+
+TEST_F(FileArgumentsTest, TheOutputFolderIsMadeFirstOrNothingIsConverted) {
+    EXPECT_EQ(shell("$CLI --output-dir new/deeper/still in.bmp a/same.bmp"), 0) << errors;
+    for (const char* name : {"new/deeper/still/in.bmp", "new/deeper/still/same.bmp"}) {
+        EXPECT_EQ(readBytes(folder.file(name)), picture) << name;
+    }
+
+    EXPECT_EQ(shell("touch blocked && $CLI --output-dir blocked/o in.bmp a/same.bmp"), 1);
+    // One message for the folder, none for each file.
+    EXPECT_EQ(errors.find("recolor-cli: cannot make the folder blocked/o: "), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_FALSE(std::filesystem::exists(folder.file("blocked/o")));
 }
 
 TEST_F(FileArgumentsTest, ABatchThatWouldOverwriteWhatItShouldNotWritesNothing) {
