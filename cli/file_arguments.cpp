@@ -5,6 +5,8 @@
 
 #include <map>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,30 +61,38 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
     return FileIdentity{status.st_dev, status.st_ino};
 }
 
+// Keeps indices into the lists rather than copies of the names, so that a list of a
+// hundred thousand files costs little beyond the names themselves.
 void checkBatch(const Options& options) {
-    std::map<FileIdentity, std::string> inputFiles;
-    for (const std::string& input : options.inputs) {
-        if (input == kStandardStream) {
+    const std::vector<std::string>& inputs = options.inputs;
+    std::map<FileIdentity, std::size_t> inputFiles;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (inputs[i] == kStandardStream) {
             throw UsageError("standard input (-) cannot be read with --output-dir");
         }
-        if (const auto identity = identityOf(input)) inputFiles.emplace(*identity, input);
+        if (const auto identity = identityOf(inputs[i])) inputFiles.emplace(*identity, i);
     }
-    std::map<std::string, std::string> inputByOutput;
-    std::map<FileIdentity, std::string> inputByOutputFile;
-    for (const std::string& input : options.inputs) {
-        const std::string output = batchOutputFor(options, input);
-        if (const auto [earlier, added] = inputByOutput.emplace(output, input); !added) {
-            throw UsageError(earlier->second + " and " + input + " would both be written to " +
-                             output);
+    std::vector<std::string> outputs;
+    outputs.reserve(inputs.size());
+    for (const std::string& input : inputs) outputs.push_back(batchOutputFor(options, input));
+    std::unordered_map<std::string_view, std::size_t> inputByOutput;
+    inputByOutput.reserve(inputs.size());
+    std::map<FileIdentity, std::size_t> inputByOutputFile;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::string& output = outputs[i];
+        if (const auto [earlier, added] = inputByOutput.emplace(output, i); !added) {
+            throw UsageError(inputs[earlier->second] + " and " + inputs[i] +
+                             " would both be written to " + output);
         }
         const auto identity = identityOf(output);
         if (!identity) continue;
         if (const auto same = inputFiles.find(*identity); same != inputFiles.end()) {
-            throw UsageError("writing " + output + " would replace the input " + same->second);
+            throw UsageError("writing " + output + " would replace the input " +
+                             inputs[same->second]);
         }
-        if (const auto [earlier, added] = inputByOutputFile.emplace(*identity, input); !added) {
-            throw UsageError(earlier->second + " and " + input + " would both be written to " +
-                             output);
+        if (const auto [earlier, added] = inputByOutputFile.emplace(*identity, i); !added) {
+            throw UsageError(inputs[earlier->second] + " and " + inputs[i] +
+                             " would both be written to " + output);
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "cli/conversion_run.h"
 #include "cli/file_arguments.h"
+#include "cli/file_list.h"
 #include "cli/options.h"
 #include "cli/progress_line.h"
 #include "files/file_io.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
     Options options;
     try {
         options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        if (!options.filesFrom.empty()) {
+            appendListedNames(options.filesFrom, options.nulSeparated, options.inputs);
+        }
         checkOutputs(options);
     } catch (const UsageError& error) {
         std::cerr << "recolor-cli: " << error.what() << '\n' << usageText();

@@ -111,8 +111,16 @@ std::optional<Options::Mode> informationMode(const std::string& option) {
 }
 
 void placeFiles(Options& options, std::vector<std::string> files) {
+    if (options.nulSeparated && options.filesFrom.empty()) {
+        throw UsageError("--null describes the list of --files-from, which is not given");
+    }
+    if (!options.filesFrom.empty() && options.outputDir.empty()) {
+        throw UsageError("--files-from needs --output-dir");
+    }
     if (!options.outputDir.empty()) {
-        if (files.empty()) throw UsageError("--output-dir needs at least one INPUT");
+        if (files.empty() && options.filesFrom.empty()) {
+            throw UsageError("--output-dir needs at least one INPUT or --files-from");
+        }
         options.mode = Options::Mode::Batch;
         options.inputs = std::move(files);
         return;
@@ -195,6 +203,12 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--output-dir") {
             options.outputDir = reader.takeValue(option);
             if (options.outputDir.empty()) throw UsageError("--output-dir needs a folder");
+        } else if (option == "--files-from") {
+            options.filesFrom = reader.takeValue(option);
+            if (options.filesFrom.empty()) throw UsageError("--files-from needs a file or -");
+        } else if (option == "--null" || option == "-0") {
+            reader.refuseValue(option);
+            options.nulSeparated = true;
         } else if (option == "--jobs") {
             options.jobs = checkedJobs(reader.takeValue(option));
         } else if (option == "--quiet") {
@@ -246,7 +260,8 @@ std::string usageText() {
            "                   INPUT OUTPUT\n"
            "       recolor-cli [--multiply R,G,B] [--overlay R,G,B] [--transparency T]\n"
            "                   [--steps S] [--format F] [--quality Q] [--lossless]\n"
-           "                   [--jobs N] [--quiet] --output-dir DIR INPUT...\n"
+           "                   [--jobs N] [--quiet] [--files-from FILE [--null]]\n"
+           "                   --output-dir DIR [INPUT...]\n"
            "       recolor-cli -h | --help | -V | --version\n";
 }
 
@@ -264,6 +279,10 @@ std::string helpText() {
            "                      settings above are refused\n"
            "  --output-dir DIR    write every INPUT into DIR under its own file name; DIR\n"
            "                      and its parents are made when missing\n"
+           "  --files-from FILE   convert the files FILE names, one a line, after any INPUT\n"
+           "                      (- reads the names from standard input)\n"
+           "  -0, --null          the names in FILE end in NUL bytes rather than in line\n"
+           "                      breaks, so that a name may hold a line break\n"
            "  --jobs N            convert N files at once (default: one for each processor\n"
            "                      this program may run on); the results and messages are\n"
            "                      the same as with one\n"

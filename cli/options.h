@@ -37,6 +37,9 @@ struct Options {
     std::vector<std::string> inputs;
     std::string output;     // Single
     std::string outputDir;  // Batch
+    // A file naming further inputs, after those on the command line; "-" for standard input.
+    std::string filesFrom;
+    bool nulSeparated = false;  // its names end in NUL bytes rather than line breaks
     // Files converted at once in a batch; 0 for one per processor the process may run on.
     unsigned jobs = 0;
     bool quiet = false;  // no progress line, even on a terminal

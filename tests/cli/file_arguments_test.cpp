@@ -2,6 +2,7 @@
 // and batches whose outputs would collide.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -199,6 +200,76 @@ TEST_F(FileArgumentsTest, ABatchOfDistinctNamesIsWritten) {
     for (const char* name : {"o/same.bmp", "o/other.bmp", "o/in.bmp"}) {
         EXPECT_EQ(readBytes(folder.file(name)), picture) << name;
     }
+}
+
+TEST_F(FileArgumentsTest, FilesFromAListAfterTheArguments) {
+    writeBytes(folder.file("line\nbreak.bmp"), picture);
+    const struct {
+        const char* command;
+        std::set<std::string> written;  // in o/
+    } cases[] = {
+        {"printf 'a/same.bmp\\nin.bmp\\n' | $CLI --output-dir o --files-from -",
+         {"same.bmp", "in.bmp"}},
+        {"printf 'b/other.bmp' > list && $CLI --output-dir o --files-from list in.bmp",
+         {"other.bmp", "in.bmp"}},
+        {"find . -name 'line*' -print0 | $CLI -0 --output-dir o --files-from=- in.bmp",
+         {"line\nbreak.bmp", "in.bmp"}},
+        {"printf 'in.bmp\\0\\0a/same.bmp\\0' | $CLI --null --output-dir o --files-from -",
+         {"same.bmp", "in.bmp"}},
+        {": | $CLI --output-dir o --files-from -", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(shell(c.command), 0) << errors;
+        EXPECT_EQ(testing::namesIn(folder.path() / "o"), c.written);
+        for (const std::string& name : c.written) {
+            EXPECT_EQ(readBytes(folder.file("o/" + name)), picture) << name;
+            std::filesystem::remove(folder.file("o/" + name));
+        }
+    }
+}
+
+TEST_F(FileArgumentsTest, AListThatCannotBeUsedConvertsNothing) {
+    const struct {
+        const char* command;
+        const char* error;
+    } cases[] = {
+        {"$CLI --output-dir o --files-from missing", "cannot open the list missing: "},
+        {"$CLI --output-dir o --files-from a", "cannot read the list a: "},
+        {"printf 'in.bmp\\0a/same.bmp\\n' | $CLI --output-dir o --files-from -",
+         "the list - holds a NUL byte; a list from find -print0 needs --null"},
+        {"head -c 5000 /dev/zero | tr '\\0' x | $CLI --output-dir o --files-from - in.bmp",
+         "the list - holds a name longer than 4096 bytes"},
+        {"printf 'a/same.bmp\\nb/same.bmp\\n' | $CLI --output-dir o --files-from - in.bmp",
+         "a/same.bmp and b/same.bmp would both be written to o/same.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(shell(c.command), 2);
+        EXPECT_EQ(errors.find(std::string("recolor-cli: ") + c.error), 0u) << errors;
+        EXPECT_TRUE(testing::namesIn(folder.path() / "o").empty());
+    }
+}
+
+// A hundred thousand names are all read and checked, the collision at the very end included,
+// before anything is written, and in far less memory than a machine has to spare.
+TEST_F(FileArgumentsTest, AHundredThousandNamesAreCheckedBeforeAnythingIsWritten) {
+    std::string list = "in.bmp\n";
+    for (int i = 0; i < 100'000; ++i) {
+        list += "some/longer/folder/names/for/each/file/picture-" + std::to_string(i) + ".png\n";
+    }
+    list += "a/in.bmp\n";
+    writeBytes(folder.file("list"), std::vector<std::uint8_t>(list.begin(), list.end()));
+    rusage before{};
+    ::getrusage(RUSAGE_CHILDREN, &before);
+    EXPECT_EQ(shell("$CLI --output-dir o --files-from list"), 2);
+    rusage after{};
+    ::getrusage(RUSAGE_CHILDREN, &after);
+    EXPECT_EQ(errors.find("recolor-cli: in.bmp and a/in.bmp would both be written to o/in.bmp"), 0u)
+        << errors.substr(0, 200);
+    EXPECT_TRUE(testing::namesIn(folder.path() / "o").empty());
+    // Kilobytes; the largest child so far, which is this run unless an earlier one was bigger.
+    EXPECT_LT(after.ru_maxrss, 256 * 1024);
 }
 
 }  // namespace

@@ -64,6 +64,14 @@ TEST(CliOptions, FormatNamesAndOutputExtensions) {
     EXPECT_NO_THROW(parseOptions({"--output-dir", "o", "a.gif"}));
 }
 
+TEST(CliOptions, AListOfFilesNeedsNoInputArgument) {
+    const Options options = parseOptions({"-0", "--files-from=-", "--output-dir", "o"});
+    EXPECT_EQ(options.mode, Options::Mode::Batch);
+    EXPECT_EQ(options.filesFrom, "-");
+    EXPECT_TRUE(options.nulSeparated);
+    EXPECT_TRUE(options.inputs.empty());
+}
+
 TEST(CliOptions, HelpAndVersionNeedNothingElse) {
     EXPECT_EQ(parseOptions({"--help"}).mode, Options::Mode::Help);
     EXPECT_EQ(parseOptions({"-h"}).mode, Options::Mode::Help);
@@ -104,6 +112,10 @@ TEST(CliOptions, UsageErrors) {
         {"a", "b.gif"},
         {"a", "dir/b.JPG.old"},
         {"--format", "jpe", "a", "b"},
+        {"--files-from", "list", "a", "b"},
+        {"--files-from", "", "--output-dir", "o"},
+        {"--null", "--output-dir", "o", "a"},
+        {"-0=1", "--files-from", "-", "--output-dir", "o"},
     };
     for (const Arguments& arguments : cases) {
         EXPECT_THROW(parseOptions(arguments), UsageError) << ::testing::PrintToString(arguments);
