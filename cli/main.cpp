@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
             appendListedNames(options.filesFrom, options.nulSeparated, options.inputs);
         }
         checkOutputs(options);
+        keepOwnShard(options);
     } catch (const UsageError& error) {
         std::cerr << "recolor-cli: " << error.what() << '\n' << usageText();
         return 2;

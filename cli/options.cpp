@@ -60,6 +60,24 @@ int checkedQuality(const std::string& text) {
     return quality;
 }
 
+// K/N with 0 <= K < N; nine digits each keep the numbers far from overflow.
+Shard checkedShard(const std::string& text) {
+    const auto slash = text.find('/');
+    const auto number = [](const std::string& digits) -> std::optional<std::uint64_t> {
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+        return std::stoull(digits);
+    };
+    const auto index = slash == std::string::npos ? std::nullopt : number(text.substr(0, slash));
+    const auto count = slash == std::string::npos ? std::nullopt : number(text.substr(slash + 1));
+    if (!index || !count || *index >= *count) {
+        throw UsageError("--shard takes K/N with 0 <= K < N, such as 0/4: " + text);
+    }
+    return {*index, *count};
+}
+
 bool looksLikeOption(const std::string& argument) {
     return argument.size() > 1 && argument[0] == '-';
 }
@@ -116,6 +134,9 @@ void placeFiles(Options& options, std::vector<std::string> files) {
     }
     if (!options.filesFrom.empty() && options.outputDir.empty()) {
         throw UsageError("--files-from needs --output-dir");
+    }
+    if (options.shard && options.outputDir.empty()) {
+        throw UsageError("--shard divides a batch, which needs --output-dir");
     }
     if (!options.outputDir.empty()) {
         if (files.empty() && options.filesFrom.empty()) {
@@ -209,6 +230,8 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         } else if (option == "--null" || option == "-0") {
             reader.refuseValue(option);
             options.nulSeparated = true;
+        } else if (option == "--shard") {
+            options.shard = checkedShard(reader.takeValue(option));
         } else if (option == "--jobs") {
             options.jobs = checkedJobs(reader.takeValue(option));
         } else if (option == "--quiet") {
@@ -242,6 +265,16 @@ Options parseOptions(const std::vector<std::string>& arguments) {
     return options;
 }
 
+void keepOwnShard(Options& options) {
+    if (!options.shard) return;
+    const Shard shard = *options.shard;
+    std::vector<std::string> own;
+    for (std::size_t i = shard.index; i < options.inputs.size(); i += shard.count) {
+        own.push_back(std::move(options.inputs[i]));
+    }
+    options.inputs = std::move(own);
+}
+
 SettingsFieldTexts fieldTexts(const Options& options) {
     SettingsFieldTexts fields;
     fields.edit1 = toUtf16(options.multiply.red);
@@ -261,6 +294,7 @@ std::string usageText() {
            "       recolor-cli [--multiply R,G,B] [--overlay R,G,B] [--transparency T]\n"
            "                   [--steps S] [--format F] [--quality Q] [--lossless]\n"
            "                   [--jobs N] [--quiet] [--files-from FILE [--null]]\n"
+           "                   [--shard K/N]\n"
            "                   --output-dir DIR [INPUT...]\n"
            "       recolor-cli -h | --help | -V | --version\n";
 }
@@ -283,6 +317,10 @@ std::string helpText() {
            "                      (- reads the names from standard input)\n"
            "  -0, --null          the names in FILE end in NUL bytes rather than in line\n"
            "                      breaks, so that a name may hold a line break\n"
+           "  --shard K/N         convert only the inputs whose position in the whole list,\n"
+           "                      counted from 0, leaves K when divided by N, so that N\n"
+           "                      runs share a batch; collisions are checked over the\n"
+           "                      whole list\n"
            "  --jobs N            convert N files at once (default: one for each processor\n"
            "                      this program may run on); the results and messages are\n"
            "                      the same as with one\n"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,13 @@ struct ChannelTexts {
     std::string red, green, blue;
 };
 
+// Which part of a batch's inputs one of several runs converts: those whose position in the
+// whole list, from 0, leaves `index` when divided by `count`.
+struct Shard {
+    std::uint64_t index = 0;
+    std::uint64_t count = 1;
+};
+
 struct Options {
     enum class Mode { Single, Batch, Help, Version };
     Mode mode = Mode::Single;
@@ -40,6 +48,7 @@ struct Options {
     // A file naming further inputs, after those on the command line; "-" for standard input.
     std::string filesFrom;
     bool nulSeparated = false;  // its names end in NUL bytes rather than line breaks
+    std::optional<Shard> shard;
     // Files converted at once in a batch; 0 for one per processor the process may run on.
     unsigned jobs = 0;
     bool quiet = false;  // no progress line, even on a terminal
@@ -54,6 +63,10 @@ inline constexpr unsigned kMaxJobs = 256;
 
 // Reads the arguments after the program name. Throws UsageError.
 Options parseOptions(const std::vector<std::string>& arguments);
+
+// Leaves in `options.inputs` only those of its shard, in their order. Collisions are checked
+// over the whole list first, so that every shard refuses the same list.
+void keepOwnShard(Options& options);
 
 // The option texts as the window's seven fields, so that the very same settings read applies.
 SettingsFieldTexts fieldTexts(const Options& options);

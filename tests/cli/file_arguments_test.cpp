@@ -251,6 +251,44 @@ TEST_F(FileArgumentsTest, AListThatCannotBeUsedConvertsNothing) {
     }
 }
 
+TEST_F(FileArgumentsTest, ThreeShardsTogetherConvertWhatOneRunDoes) {
+    std::string list;
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".bmp";
+        writeBytes(folder.file(name), picture);
+        list += name + '\0';
+    }
+    writeBytes(folder.file("list"), std::vector<std::uint8_t>(list.begin(), list.end()));
+    ASSERT_EQ(shell("$CLI -0 --files-from list --output-dir all in.bmp"), 0) << errors;
+    const std::set<std::string> whole = testing::namesIn(folder.path() / "all");
+    ASSERT_EQ(whole.size(), 11u);
+    std::set<std::string> united;
+    // in.bmp is position 0, p0.bmp position 1 and so on.
+    const std::set<std::string> shardTwo{"p1.bmp", "p4.bmp", "p7.bmp"};
+    for (int k = 0; k < 3; ++k) {
+        const std::string out = "shard" + std::to_string(k);
+        ASSERT_EQ(shell("$CLI --shard " + std::to_string(k) +
+                        "/3 -0 --files-from list "
+                        "--output-dir " +
+                        out + " in.bmp"),
+                  0)
+            << errors;
+        const std::set<std::string> names = testing::namesIn(folder.path() / out);
+        if (k == 2) EXPECT_EQ(names, shardTwo);
+        for (const std::string& name : names) {
+            EXPECT_TRUE(united.insert(name).second) << name << " in two shards";
+            EXPECT_EQ(readBytes(folder.file(out + "/" + name)),
+                      readBytes(folder.file("all/" + name)));
+        }
+    }
+    EXPECT_EQ(united, whole);
+
+    // in.bmp and a/same.bmp, b/same.bmp: the collision is in shard 1, and shard 0 refuses too.
+    EXPECT_EQ(shell("$CLI --shard 0/2 --output-dir o in.bmp a/same.bmp p1.bmp b/same.bmp"), 2);
+    EXPECT_NE(errors.find("a/same.bmp and b/same.bmp would both be written"), std::string::npos);
+    EXPECT_TRUE(testing::namesIn(folder.path() / "o").empty());
+}
+
 // A hundred thousand names are all read and checked, the collision at the very end included,
 // before anything is written, and in far less memory than a machine has to spare.
 TEST_F(FileArgumentsTest, AHundredThousandNamesAreCheckedBeforeAnythingIsWritten) {

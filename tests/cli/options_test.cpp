@@ -72,6 +72,27 @@ TEST(CliOptions, AListOfFilesNeedsNoInputArgument) {
     EXPECT_TRUE(options.inputs.empty());
 }
 
+TEST(CliOptions, AShardIsKOfN) {
+    const auto shardOf = [](const std::string& text) {
+        return parseOptions({"--shard", text, "--output-dir", "o", "a"}).shard;
+    };
+    EXPECT_EQ(shardOf("0/1")->count, 1u);
+    EXPECT_EQ(shardOf("2/3")->index, 2u);
+    EXPECT_EQ(shardOf("999999998/999999999")->index, 999'999'998u);
+    for (const char* bad : {"3/3", "0/0", "1", "/2", "1/", "-1/2", "1/2/3", " 1/2", "1/1000000000",
+                            "+1/2", "1 / 2", "０/2"}) {
+        EXPECT_THROW(shardOf(bad), UsageError) << bad;
+    }
+
+    Options options = parseOptions(
+        {"--shard", "1/3", "--output-dir", "o", "0", "1", "2", "3", "4", "5", "6", "7"});
+    keepOwnShard(options);
+    EXPECT_EQ(options.inputs, (Arguments{"1", "4", "7"}));
+    options = parseOptions({"--shard", "5/6", "--output-dir", "o", "0", "1"});
+    keepOwnShard(options);
+    EXPECT_TRUE(options.inputs.empty());
+}
+
 TEST(CliOptions, HelpAndVersionNeedNothingElse) {
     EXPECT_EQ(parseOptions({"--help"}).mode, Options::Mode::Help);
     EXPECT_EQ(parseOptions({"-h"}).mode, Options::Mode::Help);
@@ -116,6 +137,7 @@ TEST(CliOptions, UsageErrors) {
         {"--files-from", "", "--output-dir", "o"},
         {"--null", "--output-dir", "o", "a"},
         {"-0=1", "--files-from", "-", "--output-dir", "o"},
+        {"--shard", "0/2", "a", "b"},
     };
     for (const Arguments& arguments : cases) {
         EXPECT_THROW(parseOptions(arguments), UsageError) << ::testing::PrintToString(arguments);
