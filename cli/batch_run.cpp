@@ -1,6 +1,8 @@
 #include "cli/batch_run.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -17,9 +19,18 @@ unsigned workerCount(const Options& options) {
     return options.jobs > 0 ? options.jobs : std::min(availableProcessors(), kMaxJobs);
 }
 
-void showSummary(std::ostream& out, std::size_t total,
+// What the report needs of a file once it is done; the message travels through the pool.
+struct FileRecord {
+    FileOutcome::Status status = FileOutcome::Status::Converted;
+    std::uint64_t bytes = 0;
+    std::uint64_t milliseconds = 0;
+};
+
+void showSummary(std::ostream& out, std::size_t total, std::size_t skipped,
                  const std::vector<std::pair<std::string, std::string>>& failures) {
-    out << "変換 " << total - failures.size() << " 件、失敗 " << failures.size() << " 件\n";
+    out << "変換 " << total - failures.size() - skipped << " 件、";
+    if (skipped > 0) out << "スキップ " << skipped << " 件、";
+    out << "失敗 " << failures.size() << " 件\n";
     for (const auto& [input, message] : failures) {
         out << "  " << shellEscaped(input) << ": " << controlsEscaped(message) << '\n';
     }
@@ -29,7 +40,7 @@ void showSummary(std::ostream& out, std::size_t total,
 }  // namespace
 
 int runBatch(const Options& options, const FileConversion& convert, std::ostream& progress,
-             std::ostream& errors, int progressColumns) {
+             std::ostream& errors, int progressColumns, std::ostream* report) {
     const std::vector<std::string>& inputs = options.inputs;
     std::vector<std::string> outputs;
     outputs.reserve(inputs.size());
@@ -40,12 +51,32 @@ int runBatch(const Options& options, const FileConversion& convert, std::ostream
     std::optional<ProgressLine> line;
     if (progressColumns > 0 && !options.quiet) line.emplace(progress, progressColumns);
     std::vector<std::pair<std::string, std::string>> failures;
+    std::size_t skipped = 0;
+    // Each written by the one worker that converts the file, and read once the pool has
+    // reported it, which orders the two.
+    std::vector<FileRecord> records(inputs.size());
 
     // No two outputs are one file (checkOutputs refused the batch before), so the files may
     // be converted in any order.
-    PoolTasks tasks{inputs.size(), [&](std::size_t i) { return convert(inputs[i], outputs[i]); }};
+    PoolTasks tasks{
+        inputs.size(), [&](std::size_t i) -> std::optional<std::string> {
+            using Clock = std::chrono::steady_clock;
+            const Clock::time_point start = Clock::now();
+            FileOutcome outcome = convert(inputs[i], outputs[i]);
+            const auto taken =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            records[i] = {outcome.status, outcome.bytes, static_cast<std::uint64_t>(taken.count())};
+            if (outcome.status != FileOutcome::Status::Failed) return std::nullopt;
+            return std::move(outcome.message);
+        }};
     PoolReports reports;
     reports.finished = [&](std::size_t i, const std::optional<std::string>& failure) {
+        if (report) {
+            FileOutcome outcome{records[i].status, failure.value_or(""), records[i].bytes};
+            *report << reportLine(inputs[i], outputs[i], outcome, records[i].milliseconds)
+                    << std::flush;
+        }
+        if (records[i].status == FileOutcome::Status::Skipped) ++skipped;
         if (!failure) return;
         if (line) line->clear();
         failures.emplace_back(inputs[i], *failure);
@@ -62,7 +93,7 @@ int runBatch(const Options& options, const FileConversion& convert, std::ostream
 
     if (line) {
         line->clear();
-        showSummary(progress, inputs.size(), failures);
+        showSummary(progress, inputs.size(), skipped, failures);
     }
     return failures.empty() ? 0 : 1;
 }

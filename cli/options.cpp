@@ -135,6 +135,9 @@ void placeFiles(Options& options, std::vector<std::string> files) {
     if (!options.filesFrom.empty() && options.outputDir.empty()) {
         throw UsageError("--files-from needs --output-dir");
     }
+    if (!options.report.empty() && options.outputDir.empty()) {
+        throw UsageError("--report describes a batch, which needs --output-dir");
+    }
     if (options.shard && options.outputDir.empty()) {
         throw UsageError("--shard divides a batch, which needs --output-dir");
     }
@@ -232,6 +235,12 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             options.nulSeparated = true;
         } else if (option == "--shard") {
             options.shard = checkedShard(reader.takeValue(option));
+        } else if (option == "--skip-existing") {
+            reader.refuseValue(option);
+            options.skipExisting = true;
+        } else if (option == "--report") {
+            options.report = reader.takeValue(option);
+            if (options.report.empty()) throw UsageError("--report needs a file");
         } else if (option == "--jobs") {
             options.jobs = checkedJobs(reader.takeValue(option));
         } else if (option == "--quiet") {
@@ -294,7 +303,7 @@ std::string usageText() {
            "       recolor-cli [--multiply R,G,B] [--overlay R,G,B] [--transparency T]\n"
            "                   [--steps S] [--format F] [--quality Q] [--lossless]\n"
            "                   [--jobs N] [--quiet] [--files-from FILE [--null]]\n"
-           "                   [--shard K/N]\n"
+           "                   [--shard K/N] [--skip-existing] [--report FILE]\n"
            "                   --output-dir DIR [INPUT...]\n"
            "       recolor-cli -h | --help | -V | --version\n";
 }
@@ -321,6 +330,12 @@ std::string helpText() {
            "                      counted from 0, leaves K when divided by N, so that N\n"
            "                      runs share a batch; collisions are checked over the\n"
            "                      whole list\n"
+           "  --skip-existing     leave an input whose output exists and is not older than\n"
+           "                      the input, and count it as skipped\n"
+           "  --report FILE       write one JSON line for each input of a batch, in input\n"
+           "                      order, as each is done: input, output, status\n"
+           "                      (converted, failed or skipped), message, bytes and\n"
+           "                      milliseconds\n"
            "  --jobs N            convert N files at once (default: one for each processor\n"
            "                      this program may run on); the results and messages are\n"
            "                      the same as with one\n"

@@ -29,33 +29,37 @@ struct Shard {
     std::uint64_t count = 1;
 };
 
+// Ordered by size rather than by theme, which keeps the padding down.
 struct Options {
     enum class Mode { Single, Batch, Help, Version };
-    Mode mode = Mode::Single;
+    std::vector<std::string> inputs;
     // The window's field texts at start.
     ChannelTexts multiply{"255", "0", "0"};
     ChannelTexts overlay{"0", "255", "255"};
     std::string transparency = "50";
-    // Which of the three were given, so that one no step uses is refused.
-    bool multiplyGiven = false;
-    bool overlayGiven = false;
-    bool transparencyGiven = false;
     // '1' for a multiply pass, '2' for an additive pass, applied left to right.
     std::string steps;
-    std::vector<std::string> inputs;
     std::string output;     // Single
     std::string outputDir;  // Batch
     // A file naming further inputs, after those on the command line; "-" for standard input.
     std::string filesFrom;
-    bool nulSeparated = false;  // its names end in NUL bytes rather than line breaks
+    std::string report;  // a JSON Lines file with one line for each input of a batch
     std::optional<Shard> shard;
+    Mode mode = Mode::Single;
     // Files converted at once in a batch; 0 for one per processor the process may run on.
     unsigned jobs = 0;
-    bool quiet = false;  // no progress line, even on a terminal
     // How files are written; see output_format.h.
     std::optional<PictureFormat> format;
     std::optional<int> quality;
     bool lossless = false;
+    // Which of the three settings were given, so that one no step uses is refused.
+    bool multiplyGiven = false;
+    bool overlayGiven = false;
+    bool transparencyGiven = false;
+    bool nulSeparated = false;  // the --files-from names end in NUL bytes, not line breaks
+    // Leave an input whose output exists and is not older than the input.
+    bool skipExisting = false;
+    bool quiet = false;  // no progress line, even on a terminal
 };
 
 // The most files a batch converts at once, whatever --jobs asks for.

@@ -289,6 +289,73 @@ TEST_F(FileArgumentsTest, ThreeShardsTogetherConvertWhatOneRunDoes) {
     EXPECT_TRUE(testing::namesIn(folder.path() / "o").empty());
 }
 
+std::vector<std::string> linesOf(const std::string& path) {
+    const auto bytes = readBytes(path);
+    std::vector<std::string> lines;
+    std::string line;
+    for (const std::uint8_t byte : bytes) {
+        if (byte == '\n') {
+            lines.push_back(std::move(line));
+            line.clear();
+        } else {
+            line += static_cast<char>(byte);
+        }
+    }
+    return lines;
+}
+
+TEST_F(FileArgumentsTest, ARerunSkipsWhatIsUpToDateAndReportsEveryInput) {
+    ASSERT_EQ(shell("$CLI --output-dir o in.bmp a/same.bmp b/other.bmp"), 0) << errors;
+    // Not rewritten when skipped, so the stand-in shows; older than its input, so rewritten.
+    writeBytes(folder.file("o/in.bmp"), {'s', 't', 'a', 'y'});
+    ASSERT_EQ(shell("touch -d 2001-01-01 o/same.bmp && rm o/other.bmp && printf BM > broken.bmp"),
+              0);
+
+    EXPECT_EQ(shell("$CLI --skip-existing --report r.jsonl --output-dir o in.bmp a/same.bmp "
+                    "b/other.bmp broken.bmp"),
+              1);
+    EXPECT_EQ(readBytes(folder.file("o/in.bmp")), (std::vector<std::uint8_t>{'s', 't', 'a', 'y'}));
+    EXPECT_EQ(readBytes(folder.file("o/same.bmp")), picture);
+    EXPECT_EQ(readBytes(folder.file("o/other.bmp")), picture);
+    const std::vector<std::string> lines = linesOf(folder.file("r.jsonl"));
+    ASSERT_EQ(lines.size(), 4u);
+    const std::string size = std::to_string(picture.size());
+    const struct {
+        std::string begins;
+        std::string holds;
+    } expected[] = {
+        {R"({"input":"in.bmp","output":"o/in.bmp","status":"skipped","bytes":4,)", ""},
+        {R"({"input":"a/same.bmp","output":"o/same.bmp","status":"converted","bytes":)" + size, ""},
+        {R"({"input":"b/other.bmp","output":"o/other.bmp","status":"converted","bytes":)" + size,
+         ""},
+        {R"({"input":"broken.bmp","output":"o/broken.bmp","status":"failed","message":")",
+         R"(","milliseconds":)"},
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].rfind(expected[i].begins, 0), 0u) << lines[i];
+        EXPECT_NE(lines[i].find(expected[i].holds), std::string::npos) << lines[i];
+        EXPECT_TRUE(lines[i].ends_with("}")) << lines[i];
+    }
+    // Without --skip-existing every output is written again.
+    EXPECT_EQ(shell("$CLI --output-dir o in.bmp"), 0);
+    EXPECT_EQ(readBytes(folder.file("o/in.bmp")), picture);
+}
+
+// Each line is on disk once its file is done, so a run that is killed or hangs leaves a report
+// of what it finished: here the second input is a pipe that nothing writes to yet.
+TEST_F(FileArgumentsTest, TheReportIsWrittenAsTheBatchGoes) {
+    EXPECT_EQ(shell("mkfifo pipe && { $CLI --jobs 1 --report r --output-dir o in.bmp pipe & } && "
+                    "for i in $(seq 200); do [ -s r ] && break; sleep 0.05; done; cp r seen; "
+                    "cat in.bmp > pipe; wait $!"),
+              0)
+        << errors;
+    const std::vector<std::string> seen = linesOf(folder.file("seen"));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].rfind(R"({"input":"in.bmp","output":"o/in.bmp","status":"converted")", 0),
+              0u);
+    EXPECT_EQ(linesOf(folder.file("r")).size(), 2u);
+}
+
 // A hundred thousand names are all read and checked, the collision at the very end included,
 // before anything is written, and in far less memory than a machine has to spare.
 TEST_F(FileArgumentsTest, AHundredThousandNamesAreCheckedBeforeAnythingIsWritten) {

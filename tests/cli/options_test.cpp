@@ -138,6 +138,9 @@ TEST(CliOptions, UsageErrors) {
         {"--null", "--output-dir", "o", "a"},
         {"-0=1", "--files-from", "-", "--output-dir", "o"},
         {"--shard", "0/2", "a", "b"},
+        {"--report", "r", "a", "b"},
+        {"--report=", "--output-dir", "o", "a"},
+        {"--skip-existing=yes", "--output-dir", "o", "a"},
     };
     for (const Arguments& arguments : cases) {
         EXPECT_THROW(parseOptions(arguments), UsageError) << ::testing::PrintToString(arguments);

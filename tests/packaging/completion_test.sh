@@ -33,7 +33,7 @@ expect() {
     fi
 }
 
-expect 'recolor-cli --' '-- --files-from --format --help --jobs --lossless --multiply --null --output-dir --overlay --quality --quiet --shard --steps --transparency --version'
+expect 'recolor-cli --' '-- --files-from --format --help --jobs --lossless --multiply --null --output-dir --overlay --quality --quiet --report --shard --skip-existing --steps --transparency --version'
 expect 'recolor-cli --q' '--quality --quiet'
 expect 'recolor-cli --format ' 'bmp jpeg png webp'
 expect 'recolor-cli --format=w' 'webp'
@@ -43,7 +43,8 @@ expect 'recolor-cli --transparency ' ''
 expect 'recolor-cli --files-from ' '-dash.bmp out photo.bmp pictures'
 expect 'recolor-cli --files-from list --o' '--output-dir --overlay'
 expect 'recolor-cli --shard ' ''
-expect 'recolor-cli --shard 0/2 --s' '--shard --steps'
+expect 'recolor-cli --report ' '-dash.bmp out photo.bmp pictures'
+expect 'recolor-cli --shard 0/2 --s' '--shard --skip-existing --steps'
 expect 'recolor-cli --steps 12 ' '-dash.bmp out photo.bmp pictures'
 expect 'recolor-cli --steps=12 --q' '--quality --quiet'
 expect 'recolor-cli pictures/' 'pictures/a.png'
