@@ -103,7 +103,7 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
     // Made before the first file, so that a folder that cannot be made costs one message
     // rather than one a file.
     std::error_code failure;
-    std::filesystem::create_directories(options.outputDir, failure);
+    if (!options.outputDir.empty()) std::filesystem::create_directories(options.outputDir, failure);
     if (failure) {
         errors << "recolor-cli: cannot make the folder " << options.outputDir << ": "
                << failure.message() << '\n';

@@ -68,10 +68,19 @@ void checkBatch(const Options& options) {
     std::map<FileIdentity, std::size_t> inputFiles;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (inputs[i] == kStandardStream) {
-            throw UsageError("standard input (-) cannot be read with --output-dir");
+            throw UsageError(std::string("standard input (-) cannot be read with ") +
+                             (options.inPlace ? "--in-place" : "--output-dir"));
         }
-        if (const auto identity = identityOf(inputs[i])) inputFiles.emplace(*identity, i);
+        const auto identity = identityOf(inputs[i]);
+        if (!identity) continue;
+        const auto [earlier, added] = inputFiles.emplace(*identity, i);
+        // Written over itself twice, the second write would convert the first one's result.
+        if (!added && options.inPlace) {
+            throw UsageError(inputs[earlier->second] + " and " + inputs[i] +
+                             " are the same file, which --in-place would convert twice");
+        }
     }
+    if (options.inPlace) return;
     std::vector<std::string> outputs;
     outputs.reserve(inputs.size());
     for (const std::string& input : inputs) outputs.push_back(batchOutputFor(options, input));
@@ -100,6 +109,7 @@ void checkBatch(const Options& options) {
 }  // namespace
 
 std::string batchOutputFor(const Options& options, const std::string& input) {
+    if (options.inPlace) return input;
     const std::string name = outputFileName(options, fileNameOf(input));
     return options.outputDir.ends_with('/') ? options.outputDir + name
                                             : options.outputDir + "/" + name;

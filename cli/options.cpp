@@ -132,18 +132,31 @@ void placeFiles(Options& options, std::vector<std::string> files) {
     if (options.nulSeparated && options.filesFrom.empty()) {
         throw UsageError("--null describes the list of --files-from, which is not given");
     }
-    if (!options.filesFrom.empty() && options.outputDir.empty()) {
-        throw UsageError("--files-from needs --output-dir");
+    if (options.inPlace && !options.outputDir.empty()) {
+        throw UsageError("--in-place writes every INPUT over itself; it takes no --output-dir");
     }
-    if (!options.report.empty() && options.outputDir.empty()) {
-        throw UsageError("--report describes a batch, which needs --output-dir");
+    if (options.inPlace && options.skipExisting) {
+        // Every file is its own output, never older than itself: all would be skipped.
+        throw UsageError("--in-place and --skip-existing together would skip every file");
     }
-    if (options.shard && options.outputDir.empty()) {
-        throw UsageError("--shard divides a batch, which needs --output-dir");
+    if (options.inPlace && options.format) {
+        throw UsageError("--in-place keeps each file's format; it takes no --format");
     }
-    if (!options.outputDir.empty()) {
+    const bool batch = options.inPlace || !options.outputDir.empty();
+    if (!batch) {
+        if (!options.filesFrom.empty())
+            throw UsageError("--files-from needs --output-dir or --in-place");
+        if (!options.report.empty()) {
+            throw UsageError("--report describes a batch, which needs --output-dir or --in-place");
+        }
+        if (options.shard) {
+            throw UsageError("--shard divides a batch, which needs --output-dir or --in-place");
+        }
+    }
+    if (batch) {
         if (files.empty() && options.filesFrom.empty()) {
-            throw UsageError("--output-dir needs at least one INPUT or --files-from");
+            throw UsageError(std::string(options.inPlace ? "--in-place" : "--output-dir") +
+                             " needs at least one INPUT or --files-from");
         }
         options.mode = Options::Mode::Batch;
         options.inputs = std::move(files);
@@ -235,6 +248,9 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             options.nulSeparated = true;
         } else if (option == "--shard") {
             options.shard = checkedShard(reader.takeValue(option));
+        } else if (option == "--in-place") {
+            reader.refuseValue(option);
+            options.inPlace = true;
         } else if (option == "--skip-existing") {
             reader.refuseValue(option);
             options.skipExisting = true;
@@ -305,6 +321,10 @@ std::string usageText() {
            "                   [--jobs N] [--quiet] [--files-from FILE [--null]]\n"
            "                   [--shard K/N] [--skip-existing] [--report FILE]\n"
            "                   --output-dir DIR [INPUT...]\n"
+           "       recolor-cli [--multiply R,G,B] [--overlay R,G,B] [--transparency T]\n"
+           "                   [--steps S] [--quality Q] [--lossless] [--jobs N] [--quiet]\n"
+           "                   [--files-from FILE [--null]] [--shard K/N] [--report FILE]\n"
+           "                   --in-place [INPUT...]\n"
            "       recolor-cli -h | --help | -V | --version\n";
 }
 
@@ -322,6 +342,8 @@ std::string helpText() {
            "                      settings above are refused\n"
            "  --output-dir DIR    write every INPUT into DIR under its own file name; DIR\n"
            "                      and its parents are made when missing\n"
+           "  --in-place          write every INPUT over itself, in its own format, through\n"
+           "                      the safe save that keeps its mode and owner\n"
            "  --files-from FILE   convert the files FILE names, one a line, after any INPUT\n"
            "                      (- reads the names from standard input)\n"
            "  -0, --null          the names in FILE end in NUL bytes rather than in line\n"

@@ -59,7 +59,8 @@ struct Options {
     bool nulSeparated = false;  // the --files-from names end in NUL bytes, not line breaks
     // Leave an input whose output exists and is not older than the input.
     bool skipExisting = false;
-    bool quiet = false;  // no progress line, even on a terminal
+    bool quiet = false;    // no progress line, even on a terminal
+    bool inPlace = false;  // a batch whose every input is its own output
 };
 
 // The most files a batch converts at once, whatever --jobs asks for.

@@ -356,6 +356,40 @@ TEST_F(FileArgumentsTest, TheReportIsWrittenAsTheBatchGoes) {
     EXPECT_EQ(linesOf(folder.file("r")).size(), 2u);
 }
 
+TEST_F(FileArgumentsTest, InPlaceEachFileBecomesItsConvertedSelf) {
+    ASSERT_EQ(shell("$CLI --steps 1 --output-dir expected in.bmp && "
+                    "$CLI --format png in.bmp png.bmp && $CLI --format png --steps 1 in.bmp "
+                    "expected.png && chmod 640 in.bmp && ln -s in.bmp link.bmp"),
+              0)
+        << errors;
+    EXPECT_EQ(shell("$CLI --steps 1 --in-place link.bmp png.bmp"), 0) << errors;
+    // Through the link into its target, the mode kept; the PNG stays PNG whatever its name.
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("link.bmp")));
+    EXPECT_EQ(readBytes(folder.file("in.bmp")), readBytes(folder.file("expected/in.bmp")));
+    EXPECT_EQ(
+        std::filesystem::status(folder.file("in.bmp")).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms(0640));
+    EXPECT_EQ(readBytes(folder.file("png.bmp")), readBytes(folder.file("expected.png")));
+
+    const std::vector<std::uint8_t> before = readBytes(folder.file("in.bmp"));
+    const struct {
+        const char* command;
+        const char* error;
+    } refusals[] = {
+        {"$CLI --steps 1 --in-place in.bmp a/same.bmp link.bmp",
+         "in.bmp and link.bmp are the same file"},
+        {"$CLI --steps 1 --in-place in.bmp -", "standard input (-) cannot be read with --in-place"},
+        {"$CLI --steps 1 --in-place --output-dir o in.bmp", "it takes no --output-dir"},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(shell(c.command), 2);
+        EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+        EXPECT_EQ(readBytes(folder.file("in.bmp")), before);
+        EXPECT_EQ(readBytes(folder.file("a/same.bmp")), picture);
+    }
+}
+
 // A hundred thousand names are all read and checked, the collision at the very end included,
 // before anything is written, and in far less memory than a machine has to spare.
 TEST_F(FileArgumentsTest, AHundredThousandNamesAreCheckedBeforeAnythingIsWritten) {

@@ -93,6 +93,13 @@ TEST(CliOptions, AShardIsKOfN) {
     EXPECT_TRUE(options.inputs.empty());
 }
 
+TEST(CliOptions, InPlaceEveryFileIsAnInput) {
+    const Options options = parseOptions({"--in-place", "--steps", "1", "a", "b"});
+    EXPECT_EQ(options.mode, Options::Mode::Batch);
+    EXPECT_EQ(options.inputs, (Arguments{"a", "b"}));
+    EXPECT_EQ(parseOptions({"--in-place", "--files-from", "-"}).mode, Options::Mode::Batch);
+}
+
 TEST(CliOptions, HelpAndVersionNeedNothingElse) {
     EXPECT_EQ(parseOptions({"--help"}).mode, Options::Mode::Help);
     EXPECT_EQ(parseOptions({"-h"}).mode, Options::Mode::Help);
@@ -141,6 +148,10 @@ TEST(CliOptions, UsageErrors) {
         {"--report", "r", "a", "b"},
         {"--report=", "--output-dir", "o", "a"},
         {"--skip-existing=yes", "--output-dir", "o", "a"},
+        {"--in-place", "--output-dir", "o", "a"},
+        {"--in-place", "--format", "png", "a"},
+        {"--in-place", "--skip-existing", "a"},
+        {"--in-place"},
     };
     for (const Arguments& arguments : cases) {
         EXPECT_THROW(parseOptions(arguments), UsageError) << ::testing::PrintToString(arguments);

@@ -33,7 +33,7 @@ expect() {
     fi
 }
 
-expect 'recolor-cli --' '-- --files-from --format --help --jobs --lossless --multiply --null --output-dir --overlay --quality --quiet --report --shard --skip-existing --steps --transparency --version'
+expect 'recolor-cli --' '-- --files-from --format --help --in-place --jobs --lossless --multiply --null --output-dir --overlay --quality --quiet --report --shard --skip-existing --steps --transparency --version'
 expect 'recolor-cli --q' '--quality --quiet'
 expect 'recolor-cli --format ' 'bmp jpeg png webp'
 expect 'recolor-cli --format=w' 'webp'
