@@ -40,7 +40,8 @@ void showSummary(std::ostream& out, std::size_t total, std::size_t skipped,
 }  // namespace
 
 int runBatch(const Options& options, const FileConversion& convert, std::ostream& progress,
-             std::ostream& errors, int progressColumns, std::ostream* report) {
+             std::ostream& errors, bool errorsOnTerminal, int progressColumns,
+             std::ostream* report) {
     const std::vector<std::string>& inputs = options.inputs;
     std::vector<std::string> outputs;
     outputs.reserve(inputs.size());
@@ -82,7 +83,8 @@ int runBatch(const Options& options, const FileConversion& convert, std::ostream
         failures.emplace_back(inputs[i], *failure);
         // One line a failure, whatever the message holds (the out-of-memory one holds a line
         // break): the path as given, the message's control characters escaped.
-        errors << inputs[i] << ": " << controlsEscaped(*failure) << std::endl;
+        errors << (errorsOnTerminal ? shellEscaped(inputs[i]) : inputs[i]) << ": "
+               << controlsEscaped(*failure) << std::endl;
     };
     if (line) {
         reports.progress = [&](const PoolProgress& status) {

@@ -14,6 +14,7 @@
 #include "cli/batch_run.h"
 #include "cli/file_arguments.h"
 #include "cli/output_format.h"
+#include "cli/shell_quote.h"
 #include "convert/channel_rules.h"
 #include "convert/conversion_pass.h"
 #include "convert/filter_settings.h"
@@ -80,7 +81,7 @@ std::string currentFailure() { return withFinalStop(userMessage(std::current_exc
 }  // namespace
 
 int runConversions(const Options& options, std::ostream& progress, std::ostream& errors,
-                   int progressColumns) {
+                   bool errorsOnTerminal, int progressColumns) {
     FilterSettings settings;
     try {
         readFilterSettings(fieldTexts(options), settings);
@@ -105,7 +106,8 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
     std::error_code failure;
     if (!options.outputDir.empty()) std::filesystem::create_directories(options.outputDir, failure);
     if (failure) {
-        errors << "recolor-cli: cannot make the folder " << options.outputDir << ": "
+        errors << "recolor-cli: cannot make the folder "
+               << (errorsOnTerminal ? shellEscaped(options.outputDir) : options.outputDir) << ": "
                << failure.message() << '\n';
         return 1;
     }
@@ -114,7 +116,8 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
     if (!options.report.empty()) {
         report.open(options.report, std::ios::out | std::ios::trunc | std::ios::binary);
         if (!report) {
-            errors << "recolor-cli: cannot write the report " << options.report << '\n';
+            errors << "recolor-cli: cannot write the report "
+                   << (errorsOnTerminal ? shellEscaped(options.report) : options.report) << '\n';
             return 1;
         }
     }
@@ -128,7 +131,8 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
                 return {FileOutcome::Status::Failed, currentFailure(), 0};
             }
         },
-        progress, errors, progressColumns, options.report.empty() ? nullptr : &report);
+        progress, errors, errorsOnTerminal, progressColumns,
+        options.report.empty() ? nullptr : &report);
 }
 
 }  // namespace recolor::cli

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
             std::cout << "recolor-cli " RECOLOR_VERSION << '\n';
             return 0;
         default:
-            return runConversions(options, std::cout, std::cerr, terminalColumns(STDOUT_FILENO));
+            return runConversions(options, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1,
+                                  terminalColumns(STDOUT_FILENO));
     }
 }

@@ -141,6 +141,14 @@ TEST_F(BatchJobsTest, ATerminalShowsProgressAndASummaryUnlessQuiet) {
     EXPECT_EQ(shown.status, 1);
     EXPECT_EQ(shown.out, "");
     EXPECT_EQ(shown.err, failure);
+
+    // Standard error on the terminal too: its line quotes the path as the summary does.
+    shown = testing::runCliOnTerminal(quiet, logs.path(), 100, true);
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_EQ(
+        shown.out.rfind("'" + in.file("bad") + "'$'\\033'']0;title'$'\\a''.bmp': ファイル ", 0), 0u)
+        << shown.out;
+    EXPECT_EQ(shown.out.find_first_of("\x1b\x07"), std::string::npos) << shown.out;
 }
 
 }  // namespace
