@@ -388,7 +388,8 @@ std::string helpText() {
            "--quality is given. The ICC colour profile and the EXIF block are copied to\n"
            "PNG, JPEG and WebP outputs; BMP drops them, and JPEG drops transparency.\n"
            "\n"
-           "Exit status: 0 done, 1 a number or a file failed, 2 usage error.\n";
+           "Exit status: 0 done, 1 a number or a file failed, 2 usage error; 130 or 143\n"
+           "when Ctrl-C or SIGTERM stopped a batch after the files under way.\n";
 }
 
 }  // namespace recolor::cli

@@ -390,6 +390,28 @@ TEST_F(FileArgumentsTest, InPlaceEachFileBecomesItsConvertedSelf) {
     }
 }
 
+// The first file done, the second one waiting on a pipe: SIGTERM lets the second finish,
+// starts no third, and leaves a report and an exit status that say so.
+TEST_F(FileArgumentsTest, ASignalEndsTheBatchAfterTheFilesUnderWay) {
+    // A shell starts a background job with SIGINT ignored, which the batch leaves so; env
+    // gives it the default action back, as an interactive shell would.
+    for (const char* signal : {"TERM", "INT"}) {
+        SCOPED_TRACE(signal);
+        const int status = shell(
+            std::string("rm -rf o r pipe && mkfifo pipe && "
+                        "{ env --default-signal=INT $CLI --jobs 1 --report r --output-dir o "
+                        "in.bmp pipe a/same.bmp & } && "
+                        "pid=$! && for i in $(seq 200); do [ -s r ] && break; sleep 0.05; done; "
+                        "kill -") +
+            signal + " $pid; cat in.bmp > pipe; wait $pid");
+        EXPECT_EQ(status, std::string(signal) == "TERM" ? 143 : 130);
+        EXPECT_EQ(testing::namesIn(folder.path() / "o"), (std::set<std::string>{"in.bmp", "pipe"}));
+        EXPECT_EQ(readBytes(folder.file("o/pipe")), picture);
+        EXPECT_EQ(linesOf(folder.file("r")).size(), 2u);
+        EXPECT_NE(errors.find(" after 2 of 3 files"), std::string::npos) << errors;
+    }
+}
+
 // A hundred thousand names are all read and checked, the collision at the very end included,
 // before anything is written, and in far less memory than a machine has to spare.
 TEST_F(FileArgumentsTest, AHundredThousandNamesAreCheckedBeforeAnythingIsWritten) {
