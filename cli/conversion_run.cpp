@@ -96,7 +96,8 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
             (void)converter.convertFile(options.inputs.front(), options.output);
             return 0;
         } catch (...) {
-            errors << currentFailure() << '\n';
+            const std::string failure = currentFailure();
+            errors << (errorsOnTerminal ? controlsEscaped(failure) : failure) << '\n';
             return 1;
         }
     }

@@ -9,11 +9,14 @@
 #include "cli/file_list.h"
 #include "cli/options.h"
 #include "cli/progress_line.h"
+#include "cli/shell_quote.h"
 #include "files/file_io.h"
 
 int main(int argc, char** argv) {
     using namespace recolor::cli;
     recolor::ignoreFileSizeSignal();
+    // A name can hold escape sequences; on a terminal no message passes them on.
+    const bool errorsOnTerminal = ::isatty(STDERR_FILENO) == 1;
     Options options;
     try {
         options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -23,7 +26,10 @@ int main(int argc, char** argv) {
         checkOutputs(options);
         keepOwnShard(options);
     } catch (const UsageError& error) {
-        std::cerr << "recolor-cli: " << error.what() << '\n' << usageText();
+        std::cerr << "recolor-cli: "
+                  << (errorsOnTerminal ? controlsEscaped(error.what()) : std::string(error.what()))
+                  << '\n'
+                  << usageText();
         return 2;
     }
     switch (options.mode) {
@@ -34,7 +40,7 @@ int main(int argc, char** argv) {
             std::cout << "recolor-cli " RECOLOR_VERSION << '\n';
             return 0;
         default:
-            return runConversions(options, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1,
+            return runConversions(options, std::cout, std::cerr, errorsOnTerminal,
                                   terminalColumns(STDOUT_FILENO));
     }
 }
