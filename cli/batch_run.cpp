@@ -1,6 +1,11 @@
 #include "cli/batch_run.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -17,9 +22,69 @@ unsigned workerCount(const Options& options) {
     return options.jobs > 0 ? options.jobs : std::min(availableProcessors(), kMaxJobs);
 }
 
-void showSummary(std::ostream& out, std::size_t total,
+// What the report needs of a file once it is done; the message travels through the pool.
+struct FileRecord {
+    FileOutcome::Status status = FileOutcome::Status::Converted;
+    std::uint64_t bytes = 0;
+    std::uint64_t milliseconds = 0;
+};
+
+// SIGINT and SIGTERM during a batch: no further file starts, the ones under way finish (each
+// is saved whole or not at all), and the batch ends with its summary. A second signal ends the
+// process at once, for a file that would never finish, such as a pipe nobody writes to.
+class Interruption {
+  public:
+    Interruption() {
+        signal_.store(0);
+        stop_.store(false);
+        struct sigaction action {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        // A worker waiting in a system call carries on with its file.
+        action.sa_flags = SA_RESTART;
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            ::sigaction(kSignals[i], nullptr, &previous_[i]);
+            // An ignored signal stays ignored: a background job is meant not to see Ctrl-C.
+            const bool ignored =
+                (previous_[i].sa_flags & SA_SIGINFO) == 0 && previous_[i].sa_handler == SIG_IGN;
+            if (!ignored) ::sigaction(kSignals[i], &action, nullptr);
+        }
+    }
+    Interruption(const Interruption&) = delete;
+    Interruption& operator=(const Interruption&) = delete;
+    ~Interruption() {
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            ::sigaction(kSignals[i], &previous_[i], nullptr);
+        }
+    }
+
+    const std::atomic<bool>* stopFlag() const { return &stop_; }
+    int signal() const { return signal_.load(); }
+
+  private:
+    static constexpr std::array<int, 2> kSignals{SIGINT, SIGTERM};
+    static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+                  "used in a signal handler");
+
+    static void onSignal(int signal) {
+        if (stop_.exchange(true)) {
+            ::signal(signal, SIG_DFL);
+            ::raise(signal);
+            return;
+        }
+        signal_.store(signal);
+    }
+
+    static inline std::atomic<bool> stop_{false};
+    static inline std::atomic<int> signal_{0};
+    std::array<struct sigaction, 2> previous_{};
+};
+
+void showSummary(std::ostream& out, std::size_t total, std::size_t skipped,
                  const std::vector<std::pair<std::string, std::string>>& failures) {
-    out << "変換 " << total - failures.size() << " 件、失敗 " << failures.size() << " 件\n";
+    out << "変換 " << total - failures.size() - skipped << " 件、";
+    if (skipped > 0) out << "スキップ " << skipped << " 件、";
+    out << "失敗 " << failures.size() << " 件\n";
     for (const auto& [input, message] : failures) {
         out << "  " << shellEscaped(input) << ": " << controlsEscaped(message) << '\n';
     }
@@ -29,7 +94,8 @@ void showSummary(std::ostream& out, std::size_t total,
 }  // namespace
 
 int runBatch(const Options& options, const FileConversion& convert, std::ostream& progress,
-             std::ostream& errors, int progressColumns) {
+             std::ostream& errors, bool errorsOnTerminal, int progressColumns,
+             std::ostream* report) {
     const std::vector<std::string>& inputs = options.inputs;
     std::vector<std::string> outputs;
     outputs.reserve(inputs.size());
@@ -40,18 +106,43 @@ int runBatch(const Options& options, const FileConversion& convert, std::ostream
     std::optional<ProgressLine> line;
     if (progressColumns > 0 && !options.quiet) line.emplace(progress, progressColumns);
     std::vector<std::pair<std::string, std::string>> failures;
+    std::size_t skipped = 0;
+    // Each written by the one worker that converts the file, and read once the pool has
+    // reported it, which orders the two.
+    std::vector<FileRecord> records(inputs.size());
 
     // No two outputs are one file (checkOutputs refused the batch before), so the files may
     // be converted in any order.
-    PoolTasks tasks{inputs.size(), [&](std::size_t i) { return convert(inputs[i], outputs[i]); }};
+    PoolTasks tasks{
+        inputs.size(), [&](std::size_t i) -> std::optional<std::string> {
+            using Clock = std::chrono::steady_clock;
+            const Clock::time_point start = Clock::now();
+            FileOutcome outcome = convert(inputs[i], outputs[i]);
+            const auto taken =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            records[i] = {outcome.status, outcome.bytes, static_cast<std::uint64_t>(taken.count())};
+            if (outcome.status != FileOutcome::Status::Failed) return std::nullopt;
+            return std::move(outcome.message);
+        }};
+    const Interruption interruption;
+    tasks.stop = interruption.stopFlag();
+    std::size_t reported = 0;
     PoolReports reports;
     reports.finished = [&](std::size_t i, const std::optional<std::string>& failure) {
+        ++reported;
+        if (report) {
+            FileOutcome outcome{records[i].status, failure.value_or(""), records[i].bytes};
+            *report << reportLine(inputs[i], outputs[i], outcome, records[i].milliseconds)
+                    << std::flush;
+        }
+        if (records[i].status == FileOutcome::Status::Skipped) ++skipped;
         if (!failure) return;
         if (line) line->clear();
         failures.emplace_back(inputs[i], *failure);
         // One line a failure, whatever the message holds (the out-of-memory one holds a line
         // break): the path as given, the message's control characters escaped.
-        errors << inputs[i] << ": " << controlsEscaped(*failure) << std::endl;
+        errors << (errorsOnTerminal ? shellEscaped(inputs[i]) : inputs[i]) << ": "
+               << controlsEscaped(*failure) << std::endl;
     };
     if (line) {
         reports.progress = [&](const PoolProgress& status) {
@@ -60,9 +151,16 @@ int runBatch(const Options& options, const FileConversion& convert, std::ostream
     }
     runOrdered(tasks, workerCount(options), reports);
 
+    const int signal = interruption.signal();
     if (line) {
         line->clear();
-        showSummary(progress, inputs.size(), failures);
+        showSummary(progress, reported, skipped, failures);
+    }
+    if (signal != 0) {
+        errors << "recolor-cli: " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << " after "
+               << reported << " of " << inputs.size() << " files; the rest were not started"
+               << std::endl;
+        return 128 + signal;
     }
     return failures.empty() ? 0 : 1;
 }

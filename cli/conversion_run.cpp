@@ -1,13 +1,20 @@
 #include "cli/conversion_run.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
+#include <system_error>
 
 #include "app/error_text.h"
 #include "cli/batch_run.h"
 #include "cli/file_arguments.h"
 #include "cli/output_format.h"
+#include "cli/shell_quote.h"
 #include "convert/channel_rules.h"
 #include "convert/conversion_pass.h"
 #include "convert/filter_settings.h"
@@ -18,6 +25,24 @@ namespace recolor::cli {
 
 namespace {
 
+bool notOlder(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
+}
+
+// The size of an output that --skip-existing leaves, or none. The safe save only ever gives
+// an output its name once it is whole, so an existing one needs no further check.
+std::optional<std::uint64_t> upToDateOutputBytes(const std::string& input,
+                                                 const std::string& output) {
+    if (input == kStandardStream || output == kStandardStream) return std::nullopt;
+    struct stat in {};
+    struct stat out {};
+    if (::stat(input.c_str(), &in) != 0 || ::stat(output.c_str(), &out) != 0 ||
+        !S_ISREG(out.st_mode) || !notOlder(out.st_mtim, in.st_mtim)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(out.st_size);
+}
+
 class Converter {
   public:
     Converter(const FilterSettings& settings, const Options& options)
@@ -26,12 +51,21 @@ class Converter {
         if (steps_.find('2') != std::string::npos) additive_ = additiveTables(settings);
     }
 
-    void convertFile(const std::string& input, const std::string& output) const {
+    FileOutcome convertFile(const std::string& input, const std::string& output) const {
+        if (options_.skipExisting) {
+            if (const auto bytes = upToDateOutputBytes(input, output)) {
+                return {FileOutcome::Status::Skipped, "", *bytes};
+            }
+        }
         PictureFile file = loadArgument(input, readLimitsFor(options_, output));
         for (const char step : steps_) {
             convertPicture(file.picture, step == '1' ? multiply_ : additive_);
         }
         saveArgument(file, encodeSettingsFor(options_, file, output), output);
+        struct stat written {};
+        const bool sized = output != kStandardStream && ::stat(output.c_str(), &written) == 0;
+        return {FileOutcome::Status::Converted, "",
+                sized ? static_cast<std::uint64_t>(written.st_size) : 0};
     }
 
   private:
@@ -47,7 +81,7 @@ std::string currentFailure() { return withFinalStop(userMessage(std::current_exc
 }  // namespace
 
 int runConversions(const Options& options, std::ostream& progress, std::ostream& errors,
-                   int progressColumns) {
+                   bool errorsOnTerminal, int progressColumns) {
     FilterSettings settings;
     try {
         readFilterSettings(fieldTexts(options), settings);
@@ -59,26 +93,47 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
 
     if (options.mode == Options::Mode::Single) {
         try {
-            converter.convertFile(options.inputs.front(), options.output);
+            (void)converter.convertFile(options.inputs.front(), options.output);
             return 0;
         } catch (...) {
-            errors << currentFailure() << '\n';
+            const std::string failure = currentFailure();
+            errors << (errorsOnTerminal ? controlsEscaped(failure) : failure) << '\n';
+            return 1;
+        }
+    }
+
+    // Made before the first file, so that a folder that cannot be made costs one message
+    // rather than one a file.
+    std::error_code failure;
+    if (!options.outputDir.empty()) std::filesystem::create_directories(options.outputDir, failure);
+    if (failure) {
+        errors << "recolor-cli: cannot make the folder "
+               << (errorsOnTerminal ? shellEscaped(options.outputDir) : options.outputDir) << ": "
+               << failure.message() << '\n';
+        return 1;
+    }
+
+    std::ofstream report;
+    if (!options.report.empty()) {
+        report.open(options.report, std::ios::out | std::ios::trunc | std::ios::binary);
+        if (!report) {
+            errors << "recolor-cli: cannot write the report "
+                   << (errorsOnTerminal ? shellEscaped(options.report) : options.report) << '\n';
             return 1;
         }
     }
 
     return runBatch(
         options,
-        [&converter](const std::string& input,
-                     const std::string& output) -> std::optional<std::string> {
+        [&converter](const std::string& input, const std::string& output) -> FileOutcome {
             try {
-                converter.convertFile(input, output);
-                return std::nullopt;
+                return converter.convertFile(input, output);
             } catch (...) {
-                return currentFailure();
+                return {FileOutcome::Status::Failed, currentFailure(), 0};
             }
         },
-        progress, errors, progressColumns);
+        progress, errors, errorsOnTerminal, progressColumns,
+        options.report.empty() ? nullptr : &report);
 }
 
 }  // namespace recolor::cli

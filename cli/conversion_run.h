@@ -11,6 +11,6 @@ namespace recolor::cli {
 // width of the terminal `progress` shows on) a batch shows a progress line there. Returns the
 // exit status: 0, or 1 when a number or a file failed.
 int runConversions(const Options& options, std::ostream& progress, std::ostream& errors,
-                   int progressColumns);
+                   bool errorsOnTerminal, int progressColumns);
 
 }  // namespace recolor::cli

@@ -5,23 +5,36 @@
 
 #include <map>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "cli/output_format.h"
 #include "files/file_io.h"
 #include "formats/any_picture.h"
+#include "picture/errors.h"
 
 namespace recolor::cli {
 
 PictureFile loadArgument(const std::string& input, const ReadLimits& limits) {
     if (input != kStandardStream) return loadPicture(input, FormatSet::all(), limits);
     FileByteSource source = FileByteSource::standardInput(input);
-    return readPicture(source, FormatSet::all(), limits);
+    PictureFile file = readPicture(source, FormatSet::all(), limits);
+    // Only an empty stream reads as the empty picture. An empty file is the window's empty
+    // picture, but a producer that died before writing anything must not leave an empty
+    // OUTPUT in place of the old one.
+    if (file.picture.empty()) throw PictureFileError(kReadErrorMessage);
+    return file;
 }
 
 void saveArgument(const PictureFile& file, const EncodeSettings& settings,
                   const std::string& output) {
+    // The empty picture is the empty file, which only BMP takes for a picture; anything else
+    // would be a file no reader of that format opens.
+    if (file.picture.empty() && settings.format != PictureFormat::Bmp) {
+        throw PictureFileError(kWriteErrorMessage);
+    }
     if (output != kStandardStream) {
         savePicture(file, settings, output);
         return;
@@ -48,30 +61,47 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
     return FileIdentity{status.st_dev, status.st_ino};
 }
 
+// Keeps indices into the lists rather than copies of the names, so that a list of a
+// hundred thousand files costs little beyond the names themselves.
 void checkBatch(const Options& options) {
-    std::map<FileIdentity, std::string> inputFiles;
-    for (const std::string& input : options.inputs) {
-        if (input == kStandardStream) {
-            throw UsageError("standard input (-) cannot be read with --output-dir");
+    const std::vector<std::string>& inputs = options.inputs;
+    std::map<FileIdentity, std::size_t> inputFiles;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (inputs[i] == kStandardStream) {
+            throw UsageError(std::string("standard input (-) cannot be read with ") +
+                             (options.inPlace ? "--in-place" : "--output-dir"));
         }
-        if (const auto identity = identityOf(input)) inputFiles.emplace(*identity, input);
+        const auto identity = identityOf(inputs[i]);
+        if (!identity) continue;
+        const auto [earlier, added] = inputFiles.emplace(*identity, i);
+        // Written over itself twice, the second write would convert the first one's result.
+        if (!added && options.inPlace) {
+            throw UsageError(inputs[earlier->second] + " and " + inputs[i] +
+                             " are the same file, which --in-place would convert twice");
+        }
     }
-    std::map<std::string, std::string> inputByOutput;
-    std::map<FileIdentity, std::string> inputByOutputFile;
-    for (const std::string& input : options.inputs) {
-        const std::string output = batchOutputFor(options, input);
-        if (const auto [earlier, added] = inputByOutput.emplace(output, input); !added) {
-            throw UsageError(earlier->second + " and " + input + " would both be written to " +
-                             output);
+    if (options.inPlace) return;
+    std::vector<std::string> outputs;
+    outputs.reserve(inputs.size());
+    for (const std::string& input : inputs) outputs.push_back(batchOutputFor(options, input));
+    std::unordered_map<std::string_view, std::size_t> inputByOutput;
+    inputByOutput.reserve(inputs.size());
+    std::map<FileIdentity, std::size_t> inputByOutputFile;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const std::string& output = outputs[i];
+        if (const auto [earlier, added] = inputByOutput.emplace(output, i); !added) {
+            throw UsageError(inputs[earlier->second] + " and " + inputs[i] +
+                             " would both be written to " + output);
         }
         const auto identity = identityOf(output);
         if (!identity) continue;
         if (const auto same = inputFiles.find(*identity); same != inputFiles.end()) {
-            throw UsageError("writing " + output + " would replace the input " + same->second);
+            throw UsageError("writing " + output + " would replace the input " +
+                             inputs[same->second]);
         }
-        if (const auto [earlier, added] = inputByOutputFile.emplace(*identity, input); !added) {
-            throw UsageError(earlier->second + " and " + input + " would both be written to " +
-                             output);
+        if (const auto [earlier, added] = inputByOutputFile.emplace(*identity, i); !added) {
+            throw UsageError(inputs[earlier->second] + " and " + inputs[i] +
+                             " would both be written to " + output);
         }
     }
 }
@@ -79,6 +109,7 @@ void checkBatch(const Options& options) {
 }  // namespace
 
 std::string batchOutputFor(const Options& options, const std::string& input) {
+    if (options.inPlace) return input;
     const std::string name = outputFileName(options, fileNameOf(input));
     return options.outputDir.ends_with('/') ? options.outputDir + name
                                             : options.outputDir + "/" + name;

@@ -44,8 +44,10 @@ unsigned checkedJobs(const std::string& value) {
 }
 
 PictureFormat checkedFormat(const std::string& name) {
-    const auto format = formatNamed(name);
-    if (!format) throw UsageError("--format takes bmp, png, jpeg or webp: " + name);
+    // "jpg" is what most people call it, and what the files are named.
+    const std::string_view named = name == "jpg" ? std::string_view("jpeg") : name;
+    const auto format = formatNamed(named);
+    if (!format) throw UsageError("--format takes bmp, png, jpeg (or jpg) or webp: " + name);
     return *format;
 }
 
@@ -65,6 +67,24 @@ std::uint64_t checkedMaxPixels(const std::string& text) {
     const std::uint64_t pixels = digitsOnly ? std::stoull(text) : 0;
     if (pixels < 1) throw UsageError("--max-pixels takes a positive number: " + text);
     return pixels;
+}
+
+// K/N with 0 <= K < N; nine digits each keep the numbers far from overflow.
+Shard checkedShard(const std::string& text) {
+    const auto slash = text.find('/');
+    const auto number = [](const std::string& digits) -> std::optional<std::uint64_t> {
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+        return std::stoull(digits);
+    };
+    const auto index = slash == std::string::npos ? std::nullopt : number(text.substr(0, slash));
+    const auto count = slash == std::string::npos ? std::nullopt : number(text.substr(slash + 1));
+    if (!index || !count || *index >= *count) {
+        throw UsageError("--shard takes K/N with 0 <= K < N, such as 0/4: " + text);
+    }
+    return {*index, *count};
 }
 
 bool looksLikeOption(const std::string& argument) {
@@ -118,8 +138,35 @@ std::optional<Options::Mode> informationMode(const std::string& option) {
 }
 
 void placeFiles(Options& options, std::vector<std::string> files) {
-    if (!options.outputDir.empty()) {
-        if (files.empty()) throw UsageError("--output-dir needs at least one INPUT");
+    if (options.nulSeparated && options.filesFrom.empty()) {
+        throw UsageError("--null describes the list of --files-from, which is not given");
+    }
+    if (options.inPlace && !options.outputDir.empty()) {
+        throw UsageError("--in-place writes every INPUT over itself; it takes no --output-dir");
+    }
+    if (options.inPlace && options.skipExisting) {
+        // Every file is its own output, never older than itself: all would be skipped.
+        throw UsageError("--in-place and --skip-existing together would skip every file");
+    }
+    if (options.inPlace && options.format) {
+        throw UsageError("--in-place keeps each file's format; it takes no --format");
+    }
+    const bool batch = options.inPlace || !options.outputDir.empty();
+    if (!batch) {
+        if (!options.filesFrom.empty())
+            throw UsageError("--files-from needs --output-dir or --in-place");
+        if (!options.report.empty()) {
+            throw UsageError("--report describes a batch, which needs --output-dir or --in-place");
+        }
+        if (options.shard) {
+            throw UsageError("--shard divides a batch, which needs --output-dir or --in-place");
+        }
+    }
+    if (batch) {
+        if (files.empty() && options.filesFrom.empty()) {
+            throw UsageError(std::string(options.inPlace ? "--in-place" : "--output-dir") +
+                             " needs at least one INPUT or --files-from");
+        }
         options.mode = Options::Mode::Batch;
         options.inputs = std::move(files);
         return;
@@ -128,6 +175,46 @@ void placeFiles(Options& options, std::vector<std::string> files) {
     options.mode = Options::Mode::Single;
     options.inputs = {files[0]};
     options.output = files[1];
+}
+
+// A setting that no step uses would be ignored without a word; the user most likely forgot
+// --steps.
+void refuseUnusedSettings(const Options& options) {
+    if (!options.steps.empty()) return;
+    const struct {
+        bool given;
+        const char* option;
+        const char* use;
+    } settings[] = {
+        {options.multiplyGiven, "--multiply", "step 1 multiplies by it"},
+        {options.overlayGiven, "--overlay", "step 2 overlays it"},
+        {options.transparencyGiven, "--transparency", "step 2 overlays with it"},
+    };
+    for (const auto& setting : settings) {
+        if (setting.given) {
+            throw UsageError(std::string(setting.option) + " does nothing without --steps (" +
+                             setting.use + ")");
+        }
+    }
+}
+
+// An OUTPUT extension that names no format would quietly get the input's format, which is
+// seldom what "out.tiff" or a typo meant. Without an extension the input's format is kept.
+void refuseUnknownExtension(const Options& options) {
+    if (options.mode != Options::Mode::Single || options.format || options.output == "-" ||
+        !hasExtension(options.output) || formatOfExtension(options.output)) {
+        return;
+    }
+    std::string known;
+    for (const FormatRow& row : formatTable()) {
+        for (const std::string_view extension : {row.extension, row.otherExtension}) {
+            if (extension.empty()) continue;
+            if (!known.empty()) known += ", ";
+            known += extension;
+        }
+    }
+    throw UsageError("OUTPUT " + options.output + " has an extension recolor-cli does not write (" +
+                     known + "); give --format to write it anyway");
 }
 
 }  // namespace
@@ -150,15 +237,35 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         }
         if (option == "--multiply") {
             options.multiply = channelTexts(option, reader.takeValue(option));
+            options.multiplyGiven = true;
         } else if (option == "--overlay") {
             options.overlay = channelTexts(option, reader.takeValue(option));
+            options.overlayGiven = true;
         } else if (option == "--transparency") {
             options.transparency = reader.takeValue(option);
+            options.transparencyGiven = true;
         } else if (option == "--steps") {
             options.steps = checkedSteps(reader.takeValue(option));
         } else if (option == "--output-dir") {
             options.outputDir = reader.takeValue(option);
             if (options.outputDir.empty()) throw UsageError("--output-dir needs a folder");
+        } else if (option == "--files-from") {
+            options.filesFrom = reader.takeValue(option);
+            if (options.filesFrom.empty()) throw UsageError("--files-from needs a file or -");
+        } else if (option == "--null" || option == "-0") {
+            reader.refuseValue(option);
+            options.nulSeparated = true;
+        } else if (option == "--shard") {
+            options.shard = checkedShard(reader.takeValue(option));
+        } else if (option == "--in-place") {
+            reader.refuseValue(option);
+            options.inPlace = true;
+        } else if (option == "--skip-existing") {
+            reader.refuseValue(option);
+            options.skipExisting = true;
+        } else if (option == "--report") {
+            options.report = reader.takeValue(option);
+            if (options.report.empty()) throw UsageError("--report needs a file");
         } else if (option == "--jobs") {
             options.jobs = checkedJobs(reader.takeValue(option));
         } else if (option == "--quiet") {
@@ -189,7 +296,19 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         files.push_back(std::move(file));
     }
     placeFiles(options, std::move(files));
+    refuseUnusedSettings(options);
+    refuseUnknownExtension(options);
     return options;
+}
+
+void keepOwnShard(Options& options) {
+    if (!options.shard) return;
+    const Shard shard = *options.shard;
+    std::vector<std::string> own;
+    for (std::size_t i = shard.index; i < options.inputs.size(); i += shard.count) {
+        own.push_back(std::move(options.inputs[i]));
+    }
+    options.inputs = std::move(own);
 }
 
 SettingsFieldTexts fieldTexts(const Options& options) {
@@ -210,7 +329,13 @@ std::string usageText() {
            "                   [--max-pixels N] INPUT OUTPUT\n"
            "       recolor-cli [--multiply R,G,B] [--overlay R,G,B] [--transparency T]\n"
            "                   [--steps S] [--format F] [--quality Q] [--lossless]\n"
-           "                   [--max-pixels N] [--jobs N] [--quiet] --output-dir DIR INPUT...\n"
+           "                   [--max-pixels N] [--jobs N] [--quiet] [--files-from FILE [--null]]\n"
+           "                   [--shard K/N] [--skip-existing] [--report FILE]\n"
+           "                   --output-dir DIR [INPUT...]\n"
+           "       recolor-cli [--multiply R,G,B] [--overlay R,G,B] [--transparency T]\n"
+           "                   [--steps S] [--quality Q] [--lossless] [--max-pixels N]\n"
+           "                   [--jobs N] [--quiet] [--files-from FILE [--null]] [--shard K/N]\n"
+           "                   [--report FILE] --in-place [INPUT...]\n"
            "       recolor-cli -h | --help | -V | --version\n";
 }
 
@@ -224,13 +349,31 @@ std::string helpText() {
            "                      conversion (default 50; above 100 counts as 100)\n"
            "  --steps S           conversions applied left to right: 1 multiplies, 2 adds\n"
            "                      the overlay colour; \"12\" does both in that order; without\n"
-           "                      it the picture is written unconverted\n"
-           "  --output-dir DIR    write every INPUT into DIR under its own file name\n"
+           "                      it the picture is written unconverted, and the three\n"
+           "                      settings above are refused\n"
+           "  --output-dir DIR    write every INPUT into DIR under its own file name; DIR\n"
+           "                      and its parents are made when missing\n"
+           "  --in-place          write every INPUT over itself, in its own format, through\n"
+           "                      the safe save that keeps its mode and owner\n"
+           "  --files-from FILE   convert the files FILE names, one a line, after any INPUT\n"
+           "                      (- reads the names from standard input)\n"
+           "  -0, --null          the names in FILE end in NUL bytes rather than in line\n"
+           "                      breaks, so that a name may hold a line break\n"
+           "  --shard K/N         convert only the inputs whose position in the whole list,\n"
+           "                      counted from 0, leaves K when divided by N, so that N\n"
+           "                      runs share a batch; collisions are checked over the\n"
+           "                      whole list\n"
+           "  --skip-existing     leave an input whose output exists and is not older than\n"
+           "                      the input, and count it as skipped\n"
+           "  --report FILE       write one JSON line for each input of a batch, in input\n"
+           "                      order, as each is done: input, output, status\n"
+           "                      (converted, failed or skipped), message, bytes and\n"
+           "                      milliseconds\n"
            "  --jobs N            convert N files at once (default: one for each processor\n"
            "                      this program may run on); the results and messages are\n"
            "                      the same as with one\n"
            "  --quiet             no progress line on a terminal\n"
-           "  --format F          write as bmp, png, jpeg or webp whatever OUTPUT's\n"
+           "  --format F          write as bmp, png, jpeg (or jpg) or webp whatever OUTPUT's\n"
            "                      extension; with --output-dir the names take the\n"
            "                      format's extension\n"
            "  --quality Q         JPEG and lossy WebP quality, 1 to 100 (default 90)\n"
@@ -250,15 +393,18 @@ std::string helpText() {
            "\n"
            "A file's format is recognised by its first bytes, whatever its name. The\n"
            "output format follows OUTPUT's extension (.bmp, .png, .jpg, .jpeg, .webp, any\n"
-           "case); any other keeps the input's format. PNG is written as 8-bit RGB, or\n"
-           "RGBA where the picture has transparency; 16-bit channels are rounded to the\n"
-           "nearest 8-bit value. A lossless WebP input stays lossless unless --quality is\n"
-           "given. The ICC colour profile and the EXIF block are copied to PNG, JPEG and\n"
-           "WebP outputs; BMP drops them, and JPEG drops transparency. A picture wider or\n"
-           "taller than the output format holds (PNG 1000000, JPEG 65500, WebP 16383) is\n"
-           "refused before it is decoded.\n"
+           "case); any other is refused unless --format is given, and none keeps the\n"
+           "input's format. An empty standard input is an error; an empty file is the\n"
+           "empty picture, which only BMP holds, as an empty file. PNG is written as 8-bit\n"
+           "RGB, or RGBA where the picture has transparency; 16-bit channels are rounded\n"
+           "to the nearest 8-bit value. A lossless WebP input stays lossless unless\n"
+           "--quality is given. The ICC colour profile and the EXIF block are copied to\n"
+           "PNG, JPEG and WebP outputs; BMP drops them, and JPEG drops transparency. A\n"
+           "picture wider or taller than the output format holds (PNG 1000000, JPEG\n"
+           "65500, WebP 16383) is refused before it is decoded.\n"
            "\n"
-           "Exit status: 0 done, 1 a number or a file failed, 2 usage error.\n";
+           "Exit status: 0 done, 1 a number or a file failed, 2 usage error; 130 or 143\n"
+           "when Ctrl-C or SIGTERM stopped a batch after the files under way.\n";
 }
 
 }  // namespace recolor::cli

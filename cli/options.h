@@ -22,27 +22,47 @@ struct ChannelTexts {
     std::string red, green, blue;
 };
 
+// Which part of a batch's inputs one of several runs converts: those whose position in the
+// whole list, from 0, leaves `index` when divided by `count`.
+struct Shard {
+    std::uint64_t index = 0;
+    std::uint64_t count = 1;
+};
+
+// Ordered by size rather than by theme, which keeps the padding down.
 struct Options {
     enum class Mode { Single, Batch, Help, Version };
-    Mode mode = Mode::Single;
+    std::vector<std::string> inputs;
     // The window's field texts at start.
     ChannelTexts multiply{"255", "0", "0"};
     ChannelTexts overlay{"0", "255", "255"};
     std::string transparency = "50";
     // '1' for a multiply pass, '2' for an additive pass, applied left to right.
     std::string steps;
-    std::vector<std::string> inputs;
     std::string output;     // Single
     std::string outputDir;  // Batch
+    // A file naming further inputs, after those on the command line; "-" for standard input.
+    std::string filesFrom;
+    std::string report;  // a JSON Lines file with one line for each input of a batch
+    std::optional<Shard> shard;
+    Mode mode = Mode::Single;
     // Files converted at once in a batch; 0 for one per processor the process may run on.
     unsigned jobs = 0;
-    bool quiet = false;  // no progress line, even on a terminal
     // How files are written; see output_format.h.
     std::optional<PictureFormat> format;
     std::optional<int> quality;
     bool lossless = false;
     // The most pixels a picture may have, judged from its header; 0 for the store limit alone.
     std::uint64_t maxPixels = 0;
+    // Which of the three settings were given, so that one no step uses is refused.
+    bool multiplyGiven = false;
+    bool overlayGiven = false;
+    bool transparencyGiven = false;
+    bool nulSeparated = false;  // the --files-from names end in NUL bytes, not line breaks
+    // Leave an input whose output exists and is not older than the input.
+    bool skipExisting = false;
+    bool quiet = false;    // no progress line, even on a terminal
+    bool inPlace = false;  // a batch whose every input is its own output
 };
 
 // The most files a batch converts at once, whatever --jobs asks for.
@@ -50,6 +70,10 @@ inline constexpr unsigned kMaxJobs = 256;
 
 // Reads the arguments after the program name. Throws UsageError.
 Options parseOptions(const std::vector<std::string>& arguments);
+
+// Leaves in `options.inputs` only those of its shard, in their order. Collisions are checked
+// over the whole list first, so that every shard refuses the same list.
+void keepOwnShard(Options& options);
 
 // The option texts as the window's seven fields, so that the very same settings read applies.
 SettingsFieldTexts fieldTexts(const Options& options);

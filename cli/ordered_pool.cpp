@@ -30,7 +30,7 @@ class SharedState {
     // Takes the next task; nothing when all are taken.
     std::optional<std::size_t> take() {
         const std::lock_guard lock(mutex_);
-        if (next_ == tasks_.count) return std::nullopt;
+        if (next_ == tasks_.count || stopped()) return std::nullopt;
         latestStarted_ = next_;
         return next_++;
     }
@@ -60,17 +60,21 @@ class SharedState {
             if (reports.progress) reports.progress(progress);
             lock.lock();
         }
-        if (reports.progress && reported_ < tasks_.count) {
+        if (reports.progress && reported_ < end()) {
             const PoolProgress progress{finishedCount_, tasks_.count, latestStarted_};
             lock.unlock();
             reports.progress(progress);
             lock.lock();
         }
-        return reported_ < tasks_.count;
+        return reported_ < end();
     }
 
   private:
-    bool reportable() const { return reported_ < tasks_.count && finished_[reported_]; }
+    bool stopped() const { return tasks_.stop != nullptr && tasks_.stop->load(); }
+    // The tasks that will be reported: all, or once stopped those already started. Called
+    // with the mutex held, which orders it with take().
+    std::size_t end() const { return stopped() ? next_ : tasks_.count; }
+    bool reportable() const { return reported_ < end() && finished_[reported_]; }
 
     const PoolTasks& tasks_;
     std::mutex mutex_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -23,6 +24,9 @@ struct PoolTasks {
     std::size_t count = 0;
     // Task `i`'s work, on a worker thread: nothing, or the message it failed with.
     std::function<std::optional<std::string>(std::size_t i)> run;
+    // Once this is set, no further task starts; those under way finish and are reported, and
+    // the run ends there.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct PoolReports {
@@ -35,8 +39,8 @@ struct PoolReports {
 };
 
 // Runs every task on up to `workers` threads, each taking the next task in index order when
-// it is free, so that at most `workers` tasks are under way at any moment. With one worker,
-// or when no thread can be started, the tasks run on the calling thread.
+// it is free, so that at most `workers` tasks are under way at any moment, until `stop`. With one
+// worker, or when no thread can be started, the tasks run on the calling thread.
 void runOrdered(const PoolTasks& tasks, unsigned workers, const PoolReports& reports);
 
 }  // namespace recolor::cli

@@ -20,7 +20,10 @@ ReadLimits readLimitsFor(const Options& options, const std::string& output) {
 EncodeSettings encodeSettingsFor(const Options& options, const PictureFile& input,
                                  const std::string& output) {
     EncodeSettings settings;
-    settings.format = options.format.value_or(formatOfExtension(output).value_or(input.format));
+    // In place a file keeps its format, whatever its name says.
+    settings.format =
+        options.inPlace ? input.format
+                        : options.format.value_or(formatOfExtension(output).value_or(input.format));
     settings.quality = options.quality.value_or(kDefaultQuality);
     const bool keepsLosslessWebp =
         input.format == PictureFormat::Webp && input.lossless && !options.quality;

@@ -143,6 +143,8 @@ std::optional<PictureFormat> formatOfExtension(std::string_view path) {
     });
 }
 
+bool hasExtension(std::string_view path) { return extensionStart(path) != std::string_view::npos; }
+
 std::string withExtensionOf(std::string_view fileName, PictureFormat format) {
     std::string result(fileName.substr(0, extensionStart(fileName)));
     result += formatRow(format).extension;

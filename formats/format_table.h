@@ -62,6 +62,9 @@ std::optional<PictureFormat> formatNamed(std::string_view name);
 // The format a file name's extension stands for, in any case: .bmp, .png, .jpg/.jpeg, .webp.
 std::optional<PictureFormat> formatOfExtension(std::string_view path);
 
+// Whether the last component of a path has an extension at all (".hidden" has none).
+bool hasExtension(std::string_view path);
+
 // The file name with its extension replaced by the format's own (".jpg" for JPEG), or the
 // extension added when it has none.
 std::string withExtensionOf(std::string_view fileName, PictureFormat format);

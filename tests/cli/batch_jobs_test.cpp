@@ -141,6 +141,23 @@ TEST_F(BatchJobsTest, ATerminalShowsProgressAndASummaryUnlessQuiet) {
     EXPECT_EQ(shown.status, 1);
     EXPECT_EQ(shown.out, "");
     EXPECT_EQ(shown.err, failure);
+
+    // Standard error on the terminal too: its line quotes the path as the summary does.
+    shown = testing::runCliOnTerminal(quiet, logs.path(), 100, true);
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_EQ(
+        shown.out.rfind("'" + in.file("bad") + "'$'\\033'']0;title'$'\\a''.bmp': ファイル ", 0), 0u)
+        << shown.out;
+    EXPECT_EQ(shown.out.find_first_of("\x1b\x07"), std::string::npos) << shown.out;
+
+    // One file, and a usage error that names the files: no escape reaches the terminal.
+    for (const std::vector<std::string>& single :
+         {std::vector<std::string>{hostile, out.file("x.bmp")},
+          std::vector<std::string>{"--output-dir", out.path().string(), hostile, hostile}}) {
+        shown = testing::runCliOnTerminal(single, logs.path(), 100, true);
+        EXPECT_NE(shown.out.find("bad\\033]0;title\\a.bmp"), std::string::npos) << shown.out;
+        EXPECT_EQ(shown.out.find_first_of("\x1b\x07"), std::string::npos) << shown.out;
+    }
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ std::string whyNoPseudoTerminal() {
 }
 
 ProgramRun runCliOnTerminal(const std::vector<std::string>& arguments,
-                            const std::filesystem::path& logs, int columns) {
+                            const std::filesystem::path& logs, int columns, bool errorsToo) {
     ProgramRun result;
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return result;
@@ -107,12 +107,16 @@ ProgramRun runCliOnTerminal(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
-    catchStream(actions, 2, errPath);
+    if (errorsToo) {
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    } else {
+        catchStream(actions, 2, errPath);
+    }
     result.status = spawnCli(arguments, actions);
     posix_spawn_file_actions_destroy(&actions);
     result.out = drain(master);
     ::close(master);
-    result.err = textOf(errPath);
+    if (!errorsToo) result.err = textOf(errPath);
     return result;
 }
 

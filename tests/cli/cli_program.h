@@ -19,8 +19,9 @@ ProgramRun runCli(const std::vector<std::string>& arguments, const std::filesyst
 // empty when one can.
 std::string whyNoPseudoTerminal();
 
-// Runs it with stdout on a pseudo-terminal `columns` wide; `out` is what the terminal got.
+// Runs it with stdout, and with `errorsToo` stderr as well, on a pseudo-terminal `columns`
+// wide; `out` is what the terminal got.
 ProgramRun runCliOnTerminal(const std::vector<std::string>& arguments,
-                            const std::filesystem::path& logs, int columns);
+                            const std::filesystem::path& logs, int columns, bool errorsToo = false);
 
 }  // namespace recolor::testing

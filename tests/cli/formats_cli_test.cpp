@@ -85,7 +85,7 @@ TEST_F(FormatsCli, TheOutputFormatFollowsTheOptionThenTheExtensionThenTheInput) 
         {{}, "jpeg_baseline.jpg", "out.Webp", PictureFormat::Webp},
         {{}, "webp_lossy.webp", "out.bmp", PictureFormat::Bmp},
         {{}, "jpeg_baseline.jpg", "out.png", PictureFormat::Png},
-        {{}, "jpeg_baseline.jpg", "out.txt", PictureFormat::Jpeg},
+        {{"--format", "jpg"}, "jpeg_baseline.jpg", "out.txt", PictureFormat::Jpeg},
         {{}, "webp_alpha.webp", "out", PictureFormat::Webp},
         {{"--format", "png"}, "jpeg_baseline.jpg", "out.jpg", PictureFormat::Png},
         {{"--format=bmp"}, "png_rgba.png", "out.webp", PictureFormat::Bmp},

@@ -44,7 +44,7 @@ TEST(CliOptions, EveryOptionInBothFormsAndTheLastRepeatWins) {
 }
 
 TEST(CliOptions, MalformedTextReachesTheSettingsReadAsReplacementCharacters) {
-    const Options options = parseOptions({"--transparency", "5\xff\xc3", "a", "b"});
+    const Options options = parseOptions({"--steps", "2", "--transparency", "5\xff\xc3", "a", "b"});
     EXPECT_EQ(fieldTexts(options).edit4, u"5\uFFFD\uFFFD");
 }
 
@@ -52,6 +52,52 @@ TEST(CliOptions, DoubleDashEndsTheOptions) {
     const Options options = parseOptions({"--steps", "", "--", "--odd name", "-"});
     EXPECT_EQ(options.inputs, Arguments{"--odd name"});
     EXPECT_EQ(options.output, "-");
+}
+
+TEST(CliOptions, FormatNamesAndOutputExtensions) {
+    EXPECT_EQ(parseOptions({"--format", "jpg", "a", "b.gif"}).format, PictureFormat::Jpeg);
+    EXPECT_EQ(parseOptions({"--format=jpeg", "a", "b"}).format, PictureFormat::Jpeg);
+    for (const char* output : {"b", "-", "b.JPEG", "dir.d/b", "dir/.b", "b.WebP"}) {
+        EXPECT_FALSE(parseOptions({"a", output}).format) << output;
+    }
+    // A batch names its outputs after the inputs, whatever their extensions.
+    EXPECT_NO_THROW(parseOptions({"--output-dir", "o", "a.gif"}));
+}
+
+TEST(CliOptions, AListOfFilesNeedsNoInputArgument) {
+    const Options options = parseOptions({"-0", "--files-from=-", "--output-dir", "o"});
+    EXPECT_EQ(options.mode, Options::Mode::Batch);
+    EXPECT_EQ(options.filesFrom, "-");
+    EXPECT_TRUE(options.nulSeparated);
+    EXPECT_TRUE(options.inputs.empty());
+}
+
+TEST(CliOptions, AShardIsKOfN) {
+    const auto shardOf = [](const std::string& text) {
+        return parseOptions({"--shard", text, "--output-dir", "o", "a"}).shard;
+    };
+    EXPECT_EQ(shardOf("0/1")->count, 1u);
+    EXPECT_EQ(shardOf("2/3")->index, 2u);
+    EXPECT_EQ(shardOf("999999998/999999999")->index, 999'999'998u);
+    for (const char* bad : {"3/3", "0/0", "1", "/2", "1/", "-1/2", "1/2/3", " 1/2", "1/1000000000",
+                            "+1/2", "1 / 2", "０/2"}) {
+        EXPECT_THROW(shardOf(bad), UsageError) << bad;
+    }
+
+    Options options = parseOptions(
+        {"--shard", "1/3", "--output-dir", "o", "0", "1", "2", "3", "4", "5", "6", "7"});
+    keepOwnShard(options);
+    EXPECT_EQ(options.inputs, (Arguments{"1", "4", "7"}));
+    options = parseOptions({"--shard", "5/6", "--output-dir", "o", "0", "1"});
+    keepOwnShard(options);
+    EXPECT_TRUE(options.inputs.empty());
+}
+
+TEST(CliOptions, InPlaceEveryFileIsAnInput) {
+    const Options options = parseOptions({"--in-place", "--steps", "1", "a", "b"});
+    EXPECT_EQ(options.mode, Options::Mode::Batch);
+    EXPECT_EQ(options.inputs, (Arguments{"a", "b"}));
+    EXPECT_EQ(parseOptions({"--in-place", "--files-from", "-"}).mode, Options::Mode::Batch);
 }
 
 TEST(CliOptions, HelpAndVersionNeedNothingElse) {
@@ -88,6 +134,24 @@ TEST(CliOptions, UsageErrors) {
         {"--jobs", " 2", "a", "b"},
         {"--jobs", "", "a", "b"},
         {"--quiet=1", "a", "b"},
+        {"--multiply", "1,2,3", "a", "b"},
+        {"--overlay", "1,2,3", "--steps", "", "a", "b"},
+        {"--transparency", "5", "--output-dir", "o", "a"},
+        {"a", "b.gif"},
+        {"a", "dir/b.JPG.old"},
+        {"--format", "jpe", "a", "b"},
+        {"--files-from", "list", "a", "b"},
+        {"--files-from", "", "--output-dir", "o"},
+        {"--null", "--output-dir", "o", "a"},
+        {"-0=1", "--files-from", "-", "--output-dir", "o"},
+        {"--shard", "0/2", "a", "b"},
+        {"--report", "r", "a", "b"},
+        {"--report=", "--output-dir", "o", "a"},
+        {"--skip-existing=yes", "--output-dir", "o", "a"},
+        {"--in-place", "--output-dir", "o", "a"},
+        {"--in-place", "--format", "png", "a"},
+        {"--in-place", "--skip-existing", "a"},
+        {"--in-place"},
     };
     for (const Arguments& arguments : cases) {
         EXPECT_THROW(parseOptions(arguments), UsageError) << ::testing::PrintToString(arguments);

@@ -160,9 +160,12 @@ TEST_F(RecolorCliTest, ABatchGoesOnPastAFailingFile) {
 }
 
 TEST_F(RecolorCliTest, HelpVersionAndUsageErrors) {
-    ProgramRun result = run({"--version"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "1.0.0.0\n");
+    ProgramRun result;
+    for (const char* version : {"--version", "-V"}) {
+        result = run({version});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "recolor-cli 1.0.0.0\n");
+    }
 
     result = run({"--help"});
     EXPECT_EQ(result.status, 0);
@@ -179,6 +182,45 @@ TEST_F(RecolorCliTest, HelpVersionAndUsageErrors) {
         EXPECT_NE(result.err.find("usage: recolor-cli"), std::string::npos) << result.err;
     }
     EXPECT_TRUE(folder.names().empty());
+}
+
+TEST_F(RecolorCliTest, WhatWouldBeIgnoredOrGuessedIsAUsageError) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string says;
+    } cases[] = {
+        {{"--multiply", "1,2,3"}, "--multiply does nothing without --steps (step 1 multiplies"},
+        {{"--overlay", "1,2,3", "--steps", ""}, "--overlay does nothing without --steps (step 2"},
+        {{"--transparency", "10"}, "--transparency does nothing without --steps (step 2"},
+    };
+    for (const auto& c : cases) {
+        auto arguments = c.arguments;
+        arguments.insert(arguments.end(), {kSamplePath, file("out.bmp")});
+        const ProgramRun result = run(arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    }
+    for (const char* name : {"out.tiff", "out.bmp.part", "out."}) {
+        const ProgramRun result = run({kSamplePath, file(name)});
+        EXPECT_EQ(result.status, 2) << name;
+        EXPECT_NE(result.err.find("(.bmp, .png, .jpg, .jpeg, .webp)"), std::string::npos)
+            << result.err;
+    }
+    EXPECT_TRUE(folder.names().empty());
+
+    // --format says what to write, whatever the name; "jpg" is JPEG.
+    ProgramRun result = run({"--format", "jpg", kSamplePath, file("out.tiff")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto written = readBytes(file("out.tiff"));
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(written[0], 0xFF);
+    EXPECT_EQ(written[1], 0xD8);
+    // No extension, or only a hidden file's dot, keeps the input's format.
+    for (const char* name : {"plain", ".hidden"}) {
+        result = run({kSamplePath, file(name)});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(readBytes(file(name)), readBytes(kSamplePath)) << name;
+    }
 }
 
 }  // namespace

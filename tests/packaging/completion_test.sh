@@ -33,7 +33,7 @@ expect() {
     fi
 }
 
-expect 'recolor-cli --' '-- --format --help --jobs --lossless --max-pixels --multiply --output-dir --overlay --quality --quiet --steps --transparency --version'
+expect 'recolor-cli --' '-- --files-from --format --help --in-place --jobs --lossless --max-pixels --multiply --null --output-dir --overlay --quality --quiet --report --shard --skip-existing --steps --transparency --version'
 expect 'recolor-cli --q' '--quality --quiet'
 expect 'recolor-cli --format ' 'bmp jpeg png webp'
 expect 'recolor-cli --format=w' 'webp'
@@ -42,6 +42,11 @@ expect 'recolor-cli --output-dir ' 'out pictures'
 expect 'recolor-cli --transparency ' ''
 expect 'recolor-cli --max-pixels ' ''
 expect 'recolor-cli --max-pixels 1000 ' '-dash.bmp out photo.bmp pictures'
+expect 'recolor-cli --files-from ' '-dash.bmp out photo.bmp pictures'
+expect 'recolor-cli --files-from list --o' '--output-dir --overlay'
+expect 'recolor-cli --shard ' ''
+expect 'recolor-cli --report ' '-dash.bmp out photo.bmp pictures'
+expect 'recolor-cli --shard 0/2 --s' '--shard --skip-existing --steps'
 expect 'recolor-cli --steps 12 ' '-dash.bmp out photo.bmp pictures'
 expect 'recolor-cli --steps=12 --q' '--quality --quiet'
 expect 'recolor-cli pictures/' 'pictures/a.png'
