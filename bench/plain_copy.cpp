@@ -2,10 +2,11 @@
 // conversion of a whole picture file is measured against. With --sync it also waits for the
 // bytes to reach the disk, as a save that must not lose the earlier file does. With
 // --output-dir it copies many files into a folder on N threads, each reusing one buffer, the
-// floor for a batch.
+// floor for a batch; with --sync before it each file is saved as recolor-cli saves one (a new
+// file beside the target, fsync, rename, fsync of the folder), the floor for a safe batch.
 //
 //   plain_copy [--sync] INPUT OUTPUT
-//   plain_copy --jobs N --output-dir DIR INPUT...
+//   plain_copy [--sync] --jobs N --output-dir DIR INPUT...
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,17 +66,40 @@ bool copyFile(const char* input, const char* output, bool sync, std::vector<char
     return true;
 }
 
-int copyBatch(unsigned jobs, const std::string& folder, const std::vector<std::string>& inputs) {
+// The copy under a temporary name beside `output`, then renamed over it once on disk, so that
+// an earlier file of that name is never lost; then the folder, so that the new name lasts.
+bool saveSafely(const std::string& input, const std::string& output, const std::string& folder,
+                unsigned thread, std::vector<char>& buffer) {
+    const std::string temporary = output + ".plain_copy" + std::to_string(thread);
+    if (!copyFile(input.c_str(), temporary.c_str(), true, buffer)) return false;
+    if (::rename(temporary.c_str(), output.c_str()) != 0) {
+        std::perror(output.c_str());
+        return false;
+    }
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::fsync(dir) != 0) {
+        std::perror(folder.c_str());
+        if (dir >= 0) ::close(dir);
+        return false;
+    }
+    ::close(dir);
+    return true;
+}
+
+int copyBatch(unsigned jobs, bool sync, const std::string& folder,
+              const std::vector<std::string>& inputs) {
     std::atomic<std::size_t> next = 0;
     std::atomic<bool> failed = false;
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < jobs; ++i) {
-        threads.emplace_back([&] {
+        threads.emplace_back([&, i] {
             std::vector<char> buffer;
             for (std::size_t k = next++; k < inputs.size(); k = next++) {
                 const std::string& input = inputs[k];
                 const std::string output = folder + "/" + input.substr(input.rfind('/') + 1);
-                if (!copyFile(input.c_str(), output.c_str(), false, buffer)) failed = true;
+                const bool copied = sync ? saveSafely(input, output, folder, i, buffer)
+                                         : copyFile(input.c_str(), output.c_str(), false, buffer);
+                if (!copied) failed = true;
             }
         });
     }
@@ -87,16 +111,18 @@ int copyBatch(unsigned jobs, const std::string& folder, const std::vector<std::s
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    if (arguments.size() >= 5 && arguments[0] == "--jobs" && arguments[2] == "--output-dir") {
-        const int jobs = std::atoi(argv[2]);
-        return copyBatch(jobs > 0 ? static_cast<unsigned>(jobs) : 1, argv[4],
-                         std::vector<std::string>(argv + 5, argv + argc));
+    const std::size_t first = !arguments.empty() && arguments[0] == "--sync" ? 1 : 0;
+    if (arguments.size() >= first + 5 && arguments[first] == "--jobs" &&
+        arguments[first + 2] == "--output-dir") {
+        const int jobs = std::atoi(argv[first + 2]);
+        return copyBatch(jobs > 0 ? static_cast<unsigned>(jobs) : 1, first == 1, argv[first + 4],
+                         std::vector<std::string>(argv + first + 5, argv + argc));
     }
     const bool sync = argc == 4 && arguments[0] == "--sync";
     if (argc != 3 + (sync ? 1 : 0)) {
         std::fprintf(stderr,
                      "usage: plain_copy [--sync] INPUT OUTPUT\n"
-                     "       plain_copy --jobs N --output-dir DIR INPUT...\n");
+                     "       plain_copy [--sync] --jobs N --output-dir DIR INPUT...\n");
         return 2;
     }
     std::vector<char> buffer;

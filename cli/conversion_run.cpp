@@ -97,7 +97,10 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
             return 0;
         } catch (...) {
             const std::string failure = currentFailure();
-            errors << (errorsOnTerminal ? controlsEscaped(failure) : failure) << '\n';
+            errors << (errorsOnTerminal
+                           ? namesQuoted(failure, {options.inputs.front(), options.output})
+                           : failure)
+                   << '\n';
             return 1;
         }
     }

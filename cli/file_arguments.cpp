@@ -91,17 +91,19 @@ void checkBatch(const Options& options) {
         const std::string& output = outputs[i];
         if (const auto [earlier, added] = inputByOutput.emplace(output, i); !added) {
             throw UsageError(inputs[earlier->second] + " and " + inputs[i] +
-                             " would both be written to " + output);
+                                 " would both be written to " + output,
+                             {output});
         }
         const auto identity = identityOf(output);
         if (!identity) continue;
         if (const auto same = inputFiles.find(*identity); same != inputFiles.end()) {
-            throw UsageError("writing " + output + " would replace the input " +
-                             inputs[same->second]);
+            throw UsageError(
+                "writing " + output + " would replace the input " + inputs[same->second], {output});
         }
         if (const auto [earlier, added] = inputByOutputFile.emplace(*identity, i); !added) {
             throw UsageError(inputs[earlier->second] + " and " + inputs[i] +
-                             " would both be written to " + output);
+                                 " would both be written to " + output,
+                             {output});
         }
     }
 }

@@ -12,14 +12,36 @@
 #include "cli/shell_quote.h"
 #include "files/file_io.h"
 
+namespace {
+
+// Every name a usage error can hold: the arguments, the values of --option=VALUE, the names
+// read from a --files-from list, and those the error itself adds.
+std::vector<std::string> namesGiven(const std::vector<std::string>& arguments,
+                                    const recolor::cli::Options& options,
+                                    const recolor::cli::UsageError& error) {
+    std::vector<std::string> names = arguments;
+    for (const std::string& argument : arguments) {
+        if (const auto equals = argument.find('=');
+            argument.starts_with("--") && equals != std::string::npos) {
+            names.push_back(argument.substr(equals + 1));
+        }
+    }
+    names.insert(names.end(), options.inputs.begin(), options.inputs.end());
+    names.insert(names.end(), error.names().begin(), error.names().end());
+    return names;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace recolor::cli;
     recolor::ignoreFileSizeSignal();
     // A name can hold escape sequences; on a terminal no message passes them on.
     const bool errorsOnTerminal = ::isatty(STDERR_FILENO) == 1;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     Options options;
     try {
-        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        options = parseOptions(arguments);
         if (!options.filesFrom.empty()) {
             appendListedNames(options.filesFrom, options.nulSeparated, options.inputs);
         }
@@ -27,7 +49,9 @@ int main(int argc, char** argv) {
         keepOwnShard(options);
     } catch (const UsageError& error) {
         std::cerr << "recolor-cli: "
-                  << (errorsOnTerminal ? controlsEscaped(error.what()) : std::string(error.what()))
+                  << (errorsOnTerminal
+                          ? namesQuoted(error.what(), namesGiven(arguments, options, error))
+                          : std::string(error.what()))
                   << '\n'
                   << usageText();
         return 2;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/filter_settings.h"
@@ -15,6 +16,14 @@ namespace recolor::cli {
 class UsageError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+    // With the names the message holds that the arguments do not, such as an output that a
+    // batch makes, so that a terminal can be shown them quoted.
+    UsageError(const std::string& message, std::vector<std::string> names)
+        : std::runtime_error(message), names_(std::move(names)) {}
+    const std::vector<std::string>& names() const { return names_; }
+
+  private:
+    std::vector<std::string> names_;
 };
 
 // The three comma-separated parts of an R,G,B option, as typed.

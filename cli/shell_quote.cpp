@@ -128,4 +128,30 @@ std::string shellEscaped(std::string_view name) {
     return singleQuoted(name);
 }
 
+std::string namesQuoted(std::string_view message, const std::vector<std::string>& names) {
+    std::string out;
+    std::string plain;
+    std::size_t at = 0;
+    while (at < message.size()) {
+        // The longest name wins, so that a folder does not cut a path inside it in two.
+        const std::string* found = nullptr;
+        for (const std::string& name : names) {
+            if (!name.empty() && (found == nullptr || name.size() > found->size()) &&
+                message.substr(at).starts_with(name)) {
+                found = &name;
+            }
+        }
+        if (found == nullptr) {
+            plain += message[at];
+            ++at;
+            continue;
+        }
+        out += controlsEscaped(plain);
+        plain.clear();
+        out += shellEscaped(*found);
+        at += found->size();
+    }
+    return out + controlsEscaped(plain);
+}
+
 }  // namespace recolor::cli

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace recolor::cli {
 
@@ -14,5 +15,9 @@ std::string shellEscaped(std::string_view name);
 // Text with the same characters written as backslash escapes (\n, \033) and nothing quoted:
 // for a message that may hold a file name.
 std::string controlsEscaped(std::string_view text);
+
+// A message for a terminal: each of `names` found in it shellEscaped, so that a name reads
+// as the progress line and batch failures show it, and the rest controlsEscaped.
+std::string namesQuoted(std::string_view message, const std::vector<std::string>& names);
 
 }  // namespace recolor::cli

@@ -150,12 +150,17 @@ TEST_F(BatchJobsTest, ATerminalShowsProgressAndASummaryUnlessQuiet) {
         << shown.out;
     EXPECT_EQ(shown.out.find_first_of("\x1b\x07"), std::string::npos) << shown.out;
 
-    // One file, and a usage error that names the files: no escape reaches the terminal.
+    // One file, and a usage error that names the files: the name quoted as above, and no
+    // escape reaches the terminal.
+    const std::string quoted = "'" + in.file("bad") + "'$'\\033'']0;title'$'\\a''.bmp'";
     for (const std::vector<std::string>& single :
          {std::vector<std::string>{hostile, out.file("x.bmp")},
-          std::vector<std::string>{"--output-dir", out.path().string(), hostile, hostile}}) {
+          std::vector<std::string>{"--output-dir", out.path().string(), hostile, hostile},
+          std::vector<std::string>{"--output-dir", out.path().string(),
+                                   "--files-from=" + hostile}}) {
         shown = testing::runCliOnTerminal(single, logs.path(), 100, true);
-        EXPECT_NE(shown.out.find("bad\\033]0;title\\a.bmp"), std::string::npos) << shown.out;
+        EXPECT_NE(shown.out.find(quoted), std::string::npos) << shown.out;
+        EXPECT_EQ(shown.out.find("bad\\033"), std::string::npos) << shown.out;
         EXPECT_EQ(shown.out.find_first_of("\x1b\x07"), std::string::npos) << shown.out;
     }
 }

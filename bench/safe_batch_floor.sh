@@ -1,0 +1,32 @@
+#!/bin/sh
+# Times recolor-cli converting COUNT (default 20000) copies of one 64 x 64 PNG from a list on
+# two jobs beside plain_copy saving the same files as safely on two threads: the share of the
+# floor a batch of small files reaches.
+#
+#   bench/safe_batch_floor.sh BUILD_DIR FOLDER [COUNT]    (FOLDER best on tmpfs)
+set -eu
+build=$1 root=$2 count=${3:-20000}
+cli=$build/cli/recolor-cli copy=$build/bench/plain_copy
+rm -rf "$root" && mkdir -p "$root/in"
+python3 - "$root/one.bmp" <<'PY'
+import struct, sys
+side = 64
+pixels = b"".join(bytes(((x * 4) & 255, (y * 4) & 255, ((x + y) * 2) & 255))
+                  for y in range(side) for x in range(side))
+header = b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54)
+header += struct.pack("<IiiHHIIiiII", 40, side, side, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+open(sys.argv[1], "wb").write(header + pixels)
+PY
+"$cli" --format png "$root/one.bmp" "$root/one.png"
+python3 - "$root" "$count" <<'PY'
+import sys
+root, count = sys.argv[1], int(sys.argv[2])
+png = open(f"{root}/one.png", "rb").read()
+for i in range(count):
+    open(f"{root}/in/p{i:06d}.png", "wb").write(png)
+PY
+find "$root/in" -name '*.png' -print0 > "$root/list"
+hyperfine --runs 5 --warmup 1 --export-markdown "$root/result.md" \
+    --prepare "rm -rf '$root/out' && mkdir '$root/out'" \
+    "'$cli' --jobs 2 --steps 1 --files-from - --null --output-dir '$root/out' < '$root/list'" \
+    "xargs -0 '$copy' --sync --jobs 2 --output-dir '$root/out' < '$root/list'"
