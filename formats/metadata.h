@@ -12,6 +12,8 @@ struct PictureMetadata {
     // The EXIF block as a TIFF structure ("II*\0" or "MM\0*" first), without the "Exif\0\0"
     // mark that JPEG puts before it.
     std::vector<std::uint8_t> exif;
+    // The XMP packet as it is stored, an XML text.
+    std::vector<std::uint8_t> xmp;
     friend bool operator==(const PictureMetadata&, const PictureMetadata&) = default;
 };
 

@@ -10,7 +10,7 @@
 namespace recolor {
 
 // The kinds of picture file recolor reads and writes, one row each in the format table.
-enum class PictureFormat { Bmp, Png, Jpeg, Webp };
+enum class PictureFormat { Bmp, Png, Jpeg, Webp, Tiff, Avif, Heic };
 
 // A picture as read from a file of any format, with what only that format knows travelling
 // beside it. Pictures decoded from PNG, JPEG and WebP are 24-bit, or 32-bit with opacity in

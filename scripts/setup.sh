@@ -13,7 +13,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libpng-dev libjpeg62-turbo-dev libwebp-dev
+    libpng-dev libjpeg62-turbo-dev libwebp-dev libtiff-dev libavif-dev libheif-dev liblcms2-dev
     fonts-noto-cjk fonts-dejavu-core
     xvfb xauth xdotool x11-utils desktop-file-utils
     clang libclang-rt-14-dev clang-format clang-tidy
