@@ -44,10 +44,14 @@ unsigned checkedJobs(const std::string& value) {
 }
 
 PictureFormat checkedFormat(const std::string& name) {
-    // "jpg" is what most people call it, and what the files are named.
-    const std::string_view named = name == "jpg" ? std::string_view("jpeg") : name;
+    // "jpg" is what most people call it, and what the files are named; "tif" likewise.
+    std::string_view named = name;
+    if (name == "jpg") named = "jpeg";
+    if (name == "tif") named = "tiff";
     const auto format = formatNamed(named);
-    if (!format) throw UsageError("--format takes bmp, png, jpeg (or jpg) or webp: " + name);
+    if (!format) {
+        throw UsageError("--format takes bmp, png, jpeg (or jpg), webp or tiff (or tif): " + name);
+    }
     return *format;
 }
 
@@ -340,7 +344,7 @@ std::string usageText() {
 }
 
 std::string helpText() {
-    return "Recolours BMP, PNG, JPEG and WebP pictures as the recolor window does.\n\n" +
+    return "Recolours BMP, PNG, JPEG, WebP and TIFF pictures as the recolor window does.\n\n" +
            usageText() +
            "\n"
            "  --multiply R,G,B    multiply colour (default 255,0,0)\n"
@@ -373,9 +377,9 @@ std::string helpText() {
            "                      this program may run on); the results and messages are\n"
            "                      the same as with one\n"
            "  --quiet             no progress line on a terminal\n"
-           "  --format F          write as bmp, png, jpeg (or jpg) or webp whatever OUTPUT's\n"
-           "                      extension; with --output-dir the names take the\n"
-           "                      format's extension\n"
+           "  --format F          write as bmp, png, jpeg (or jpg), webp or tiff (or tif)\n"
+           "                      whatever OUTPUT's extension; with --output-dir the names\n"
+           "                      take the format's extension\n"
            "  --quality Q         JPEG and lossy WebP quality, 1 to 100 (default 90)\n"
            "  --lossless          write WebP losslessly\n"
            "  --max-pixels N      refuse a picture of more than N pixels, judged from its\n"
@@ -392,16 +396,18 @@ std::string helpText() {
            "an output that would replace an INPUT, before it writes anything.\n"
            "\n"
            "A file's format is recognised by its first bytes, whatever its name. The\n"
-           "output format follows OUTPUT's extension (.bmp, .png, .jpg, .jpeg, .webp, any\n"
-           "case); any other is refused unless --format is given, and none keeps the\n"
-           "input's format. An empty standard input is an error; an empty file is the\n"
-           "empty picture, which only BMP holds, as an empty file. PNG is written as 8-bit\n"
-           "RGB, or RGBA where the picture has transparency; 16-bit channels are rounded\n"
-           "to the nearest 8-bit value. A lossless WebP input stays lossless unless\n"
-           "--quality is given. The ICC colour profile and the EXIF block are copied to\n"
-           "PNG, JPEG and WebP outputs; BMP drops them, and JPEG drops transparency. A\n"
-           "picture wider or taller than the output format holds (PNG 1000000, JPEG\n"
-           "65500, WebP 16383) is refused before it is decoded.\n"
+           "output format follows OUTPUT's extension (.bmp, .png, .jpg, .jpeg, .webp,\n"
+           ".tif, .tiff, any case); any other is refused unless --format is given, and\n"
+           "none keeps the input's format. An empty standard input is an error; an empty\n"
+           "file is the empty picture, which only BMP holds, as an empty file. PNG is\n"
+           "written as 8-bit RGB, or RGBA where the picture has transparency; TIFF the\n"
+           "same, compressed with Deflate; 16-bit channels are rounded to the nearest\n"
+           "8-bit value. A lossless WebP input stays lossless unless --quality is given.\n"
+           "The ICC colour profile and the EXIF block are copied to PNG, JPEG and WebP\n"
+           "outputs, the profile and the XMP packet to TIFF; BMP drops them, and JPEG\n"
+           "drops transparency. A TIFF file of several pages is refused. A picture wider\n"
+           "or taller than the output format holds (PNG 1000000, JPEG 65500, WebP 16383)\n"
+           "is refused before it is decoded.\n"
            "\n"
            "Exit status: 0 done, 1 a number or a file failed, 2 usage error; 130 or 143\n"
            "when Ctrl-C or SIGTERM stopped a batch after the files under way.\n";

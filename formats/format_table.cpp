@@ -9,18 +9,20 @@
 #include "formats/bmp/bmp_writer.h"
 #include "formats/jpeg/jpeg_codec.h"
 #include "formats/png/png_codec.h"
+#include "formats/tiff/tiff_codec.h"
 #include "formats/webp/webp_codec.h"
 
 namespace recolor {
 namespace {
 
-constexpr std::array<FormatRow, 4> kFormats{{
+constexpr std::array<FormatRow, 5> kFormats{{
     {PictureFormat::Bmp, "bmp", "BMP", ".bmp", "", isBmp, 0, readBmp, writeBmpAs},
     {PictureFormat::Png, "png", "PNG", ".png", "", isPng, kLargestPngSide, readPng, writePng},
     {PictureFormat::Jpeg, "jpeg", "JPEG", ".jpg", ".jpeg", isJpeg, kLargestJpegSide, readJpeg,
      writeJpeg},
     {PictureFormat::Webp, "webp", "WebP", ".webp", "", isWebp, kLargestWebpSide, readWebp,
      writeWebp},
+    {PictureFormat::Tiff, "tiff", "TIFF", ".tif", ".tiff", isTiff, 0, readTiff, writeTiff},
 }};
 
 std::string lowerCase(std::string_view text) {
@@ -83,13 +85,6 @@ const UnreadableFormat kUnreadable[] = {
      [](auto head) {
          return startsWith(head, "\xFF\x4F\xFF\x51") ||
                 startsWith(head, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12));
-     }},
-    {"TIFF",
-     [](auto head) {
-         return startsWith(head, std::string_view("II*\0", 4)) ||
-                startsWith(head, std::string_view("MM\0*", 4)) ||
-                startsWith(head, std::string_view("II+\0", 4)) ||
-                startsWith(head, std::string_view("MM\0+", 4));
      }},
     {"AVIF",
      [](auto head) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the small PNG, JPEG and WebP files that the format tests read, with ImageMagick,
+# Makes the small PNG, JPEG, WebP and TIFF files that the format tests read, with ImageMagick,
 # into tests/data/formats/. The files are kept in the repository; run this again only to
 # change them. The EXIF block and the hostile headers are spliced in byte by byte, since
 # ImageMagick writes neither on request.
@@ -77,6 +77,8 @@ for file in "$out"/png_* "$out"/jpeg_* "$out"/webp_*; do
     name=$(basename "$file")
     "$magick" "$file" -depth 8 "RGBA:$out/decoded/${name%.*}.rgba"
 done
+
+"$(dirname "${BASH_SOURCE[0]}")/make_tiff_fixtures.sh" "$work" "$out"
 
 # Files of a few hundred bytes whose headers claim 40000 x 40000 pixels.
 python3 - "$out/png_rgb.png" "$out/jpeg_baseline.jpg" "$out" <<'PY'

@@ -89,6 +89,11 @@ TEST_F(FormatsCli, TheOutputFormatFollowsTheOptionThenTheExtensionThenTheInput) 
         {{}, "webp_alpha.webp", "out", PictureFormat::Webp},
         {{"--format", "png"}, "jpeg_baseline.jpg", "out.jpg", PictureFormat::Png},
         {{"--format=bmp"}, "png_rgba.png", "out.webp", PictureFormat::Bmp},
+        {{}, "png_rgb.png", "out.tif", PictureFormat::Tiff},
+        {{}, "png_rgba.png", "out.TIFF", PictureFormat::Tiff},
+        {{"--format", "tif"}, "jpeg_baseline.jpg", "out.txt", PictureFormat::Tiff},
+        {{}, "tiff_planes.tif", "out", PictureFormat::Tiff},
+        {{}, "tiff_jpeg.tif", "out.png", PictureFormat::Png},
     };
     for (const Case& c : cases) {
         const std::string output = folder.file(c.output);
@@ -165,7 +170,8 @@ TEST_F(FormatsCli, UnknownBytesAndHugeClaimsEndWithTheirMessageAndWriteNothing) 
     // decoder must still fail without touching the memory it was promised. So must PNG claims
     // within the limit that a file of 69 bytes cannot hold: one pixel wide and 500 million
     // rows high (a row table alone would be 4 GB), and 100 million pixels wide at 16 bits; and
-    // a progressive JPEG of a few hundred bytes claiming 25000 x 25000.
+    // a progressive JPEG of a few hundred bytes claiming 25000 x 25000, and a TIFF file of
+    // one Deflate strip claiming 20000 x 20000.
     const struct {
         const char* name;
         const char* message;  // none where the library's refusal may vary
@@ -176,6 +182,8 @@ TEST_F(FormatsCli, UnknownBytesAndHugeClaimsEndWithTheirMessageAndWriteNothing) 
         {"tall_claim.png", kReadErrorMessage},
         {"wide_claim.png", kReadErrorMessage},
         {"tall_claim.jpg", kReadErrorMessage},
+        {"tiff_huge_claim.tif", kOutOfMemoryMessage},
+        {"tiff_tall_claim.tif", nullptr},
     };
     for (const auto& claim : claims) {
         const MeasuredRun huge = runCli({kFixtures + claim.name, output}, logs);
@@ -226,6 +234,9 @@ TEST_F(FormatsCli, SideAndPixelLimitsAreJudgedFromTheHeaderBeforeDecoding) {
         // The input's own format when neither --format nor the extension names one.
         {{"--max-pixels=100", kFixtures + "png_rgb.png", "out"}, pixelsMessage("100")},
         {{"--max-pixels=100000", kFixtures + "png_rgb.png", "out"}, ""},
+        {{"--max-pixels=767", kFixtures + "tiff_lzw.tif", "out.tif"}, pixelsMessage("767")},
+        {{"--max-pixels=768", kFixtures + "tiff_lzw.tif", "out.tiff"}, ""},
+        {{kFixtures + "tiff_huge_claim.tif", "out.jpg"}, sideMessage("JPEG", "65500")},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.arguments;
@@ -247,6 +258,8 @@ TEST(FormatOptions, QualityFormatAndLosslessAreCheckedAsTheyAreRead) {
     EXPECT_TRUE(options.lossless);
     EXPECT_EQ(options.maxPixels, 0u);
     EXPECT_EQ(parseOptions({"--max-pixels", "4000000", "a", "b"}).maxPixels, 4000000u);
+    EXPECT_EQ(parseOptions({"--format", "tif", "a", "b"}).format, PictureFormat::Tiff);
+    EXPECT_EQ(parseOptions({"--format", "tiff", "a", "b"}).format, PictureFormat::Tiff);
     for (const auto& bad : std::vector<std::vector<std::string>>{{"--quality", "0"},
                                                                  {"--quality", "101"},
                                                                  {"--quality", "9x"},
@@ -256,6 +269,7 @@ TEST(FormatOptions, QualityFormatAndLosslessAreCheckedAsTheyAreRead) {
                                                                  {"--quality", "1e2"},
                                                                  {"--format", "gif"},
                                                                  {"--format", "JPG"},
+                                                                 {"--format", "TIF"},
                                                                  {"--max-pixels", "0"},
                                                                  {"--max-pixels", "-1"},
                                                                  {"--max-pixels", "1e6"},

@@ -200,10 +200,11 @@ TEST_F(RecolorCliTest, WhatWouldBeIgnoredOrGuessedIsAUsageError) {
         EXPECT_EQ(result.status, 2);
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
     }
-    for (const char* name : {"out.tiff", "out.bmp.part", "out."}) {
+    for (const char* name : {"out.gif", "out.bmp.part", "out."}) {
         const ProgramRun result = run({kSamplePath, file(name)});
         EXPECT_EQ(result.status, 2) << name;
-        EXPECT_NE(result.err.find("(.bmp, .png, .jpg, .jpeg, .webp)"), std::string::npos)
+        EXPECT_NE(result.err.find("(.bmp, .png, .jpg, .jpeg, .webp, .tif, .tiff)"),
+                  std::string::npos)
             << result.err;
     }
     EXPECT_TRUE(folder.names().empty());

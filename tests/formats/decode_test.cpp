@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,10 +25,17 @@ using testing::fixture;
 using testing::fixtureBytes;
 
 const char* const kFixtures[] = {
-    "png_rgb.png",          "png_rgba.png",         "png_grey.png",  "png_grey_alpha.png",
-    "png_palette.png",      "png_palette_trns.png", "png_rgb16.png", "jpeg_baseline.jpg",
-    "jpeg_progressive.jpg", "jpeg_icc_exif.jpg",    "jpeg_cmyk.jpg", "webp_lossy.webp",
-    "webp_lossless.webp",   "webp_alpha.webp",
+    "png_rgb.png",         "png_rgba.png",      "png_grey.png",
+    "png_grey_alpha.png",  "png_palette.png",   "png_palette_trns.png",
+    "png_rgb16.png",       "jpeg_baseline.jpg", "jpeg_progressive.jpg",
+    "jpeg_icc_exif.jpg",   "jpeg_cmyk.jpg",     "webp_lossy.webp",
+    "webp_lossless.webp",  "webp_alpha.webp",   "tiff_rgb.tif",
+    "tiff_lzw.tif",        "tiff_deflate.tif",  "tiff_packbits.tif",
+    "tiff_jpeg.tif",       "tiff_rgba.tif",     "tiff_rgba_associated.tif",
+    "tiff_planes.tif",     "tiff_tiled.tif",    "tiff_grey.tif",
+    "tiff_grey_alpha.tif", "tiff_grey16.tif",   "tiff_rgb16.tif",
+    "tiff_palette.tif",    "tiff_bilevel.tif",  "tiff_cmyk.tif",
+    "tiff_icc_xmp.tif",
 };
 
 std::string messageOfReading(const std::vector<std::uint8_t>& bytes,
@@ -47,6 +55,13 @@ std::vector<std::uint8_t> referenceOf(const std::string& name) {
     return fixtureBytes("decoded/" + name.substr(0, name.find('.')) + ".rgba");
 }
 
+int largestDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size()) return 256;
+    int largest = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
+    return largest;
+}
+
 TEST(Decoding, GivesThePixelsAndOpacityAnIndependentDecoderGives) {
     for (const std::string name : kFixtures) {
         // That decoder drops the low byte of 16-bit channels; see the next test.
@@ -61,7 +76,13 @@ TEST(Decoding, GivesThePixelsAndOpacityAnIndependentDecoderGives) {
             colours.insert(colours.end(), &reference[i], &reference[i + 3]);
             opacity.push_back(reference[i + 3]);
         }
-        EXPECT_EQ(colourBytesOf(file.picture), colours);
+        if (name == "tiff_rgba_associated.tif") {
+            // Colours stored premultiplied by opacity: that decoder divides them out by other
+            // rounding than ours, round(colour * 255 / opacity).
+            EXPECT_LE(largestDifference(colourBytesOf(file.picture), colours), 1);
+        } else {
+            EXPECT_EQ(colourBytesOf(file.picture), colours);
+        }
         if (file.picture.format().alpha) {
             EXPECT_EQ(alphaOf(file.picture), opacity);
         } else {
@@ -73,9 +94,11 @@ TEST(Decoding, GivesThePixelsAndOpacityAnIndependentDecoderGives) {
 TEST(Decoding, Reduces16BitChannelsToTheNearest8BitValue) {
     // The file's every pixel is 0x00FF, 0x01FF, 0x10FF: dropping the low byte would give
     // 0, 1, 16.
-    const PictureFile file = fixture("png_rgb16.png");
-    EXPECT_EQ(file.picture.pixel(0, 0), packColour({1, 2, 17}));
-    EXPECT_EQ(file.picture.pixel(3, 1), packColour({1, 2, 17}));
+    for (const char* name : {"png_rgb16.png", "tiff_rgb16.tif"}) {
+        const PictureFile file = fixture(name);
+        EXPECT_EQ(file.picture.pixel(0, 0), packColour({1, 2, 17})) << name;
+        EXPECT_EQ(file.picture.pixel(3, 1), packColour({1, 2, 17})) << name;
+    }
 }
 
 TEST(Decoding, TellsLosslessWebpAndKeepsTheProfileAndExifBlock) {
@@ -88,6 +111,15 @@ TEST(Decoding, TellsLosslessWebpAndKeepsTheProfileAndExifBlock) {
         'I', 'I', '*', 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(photo.metadata.exif, orientationSix);
     EXPECT_EQ(fixture("jpeg_baseline.jpg").metadata, PictureMetadata{});
+
+    const PictureFile tiff = fixture("tiff_icc_xmp.tif");
+    EXPECT_EQ(tiff.metadata.iccProfile, photo.metadata.iccProfile);
+    const std::string xmp(tiff.metadata.xmp.begin(), tiff.metadata.xmp.end());
+    EXPECT_TRUE(xmp.starts_with("<x:xmpmeta") && xmp.ends_with("</x:xmpmeta>")) << xmp;
+    EXPECT_TRUE(tiff.metadata.exif.empty());
+    EXPECT_EQ(fixture("tiff_rgb.tif").metadata, PictureMetadata{});
+    // A CMYK file's profile would not describe the RGB pixels made of it; this one has none.
+    EXPECT_TRUE(fixture("tiff_cmyk.tif").metadata.iccProfile.empty());
 }
 
 TEST(Decoding, ACmykFilesProfileIsNotKeptForTheRgbPixelsMadeOfIt) {
@@ -122,6 +154,10 @@ TEST(Decoding, AFileCutShortAnywhereIsRefusedWithAMessage) {
         for (std::size_t length = 1; length < whole.size(); ++length) {
             const std::string message =
                 messageOfReading({whole.begin(), whole.begin() + std::ptrdiff_t(length)});
+            // Every TIFF part is reached through offsets, so any cut is known as one.
+            if (name.starts_with("tiff_") && length >= 8) {
+                ASSERT_EQ(message, kReadErrorMessage) << "cut at " << length;
+            }
             ASSERT_THAT(message, ::testing::AnyOf(kReadErrorMessage, kInvalidBitmapMessage))
                 << "cut at " << length;
         }
@@ -139,7 +175,7 @@ TEST(Decoding, UnknownBytesGetTheBmpReadersMessageAndAHugeClaimIsOutOfMemory) {
     std::vector<std::uint8_t> riffWave = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
     riffWave.resize(64);
     EXPECT_EQ(messageOfReading(riffWave), kInvalidBitmapMessage);
-    for (const char* name : {"huge_claim.png", "huge_claim.jpg"}) {
+    for (const char* name : {"huge_claim.png", "huge_claim.jpg", "tiff_huge_claim.tif"}) {
         EXPECT_EQ(messageOfReading(fixtureBytes(name)), kOutOfMemoryMessage) << name;
     }
 }
@@ -165,8 +201,6 @@ TEST(Decoding, AFormatRecolorDoesNotReadIsNamedButTheWindowsReaderStillJudgesIt)
         {bytes(std::string_view("\0\0\0\x0CJXL \r\n\x87\n", 12)), "JPEG XL"},
         {bytes("\xFF\x4F\xFF\x51"), "JPEG 2000"},
         {bytes(std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12)), "JPEG 2000"},
-        {bytes(std::string_view("II*\0", 4)), "TIFF"},
-        {bytes(std::string_view("MM\0*", 4)), "TIFF"},
         {bytes(std::string_view("\0\0\0\x1C"
                                 "ftypavif",
                                 12)),
@@ -197,6 +231,7 @@ TEST(Decoding, EveryReaderJudgesTheLimitsFromTheHeader) {
     } cases[] = {{fixtureBytes("png_rgb.png"), 768},
                  {fixtureBytes("jpeg_baseline.jpg"), 768},
                  {fixtureBytes("webp_lossy.webp"), 768},
+                 {fixtureBytes("tiff_tiled.tif"), 768},
                  {bmp, 4}};
     for (const auto& c : cases) {
         EXPECT_EQ(messageOfReading(c.bytes, FormatSet::all(), {.mostPixels = c.pixels - 1}),
@@ -224,6 +259,33 @@ TEST(Decoding, AnAnimatedPngIsRefusedRatherThanCutToItsFirstFrame) {
     constexpr std::ptrdiff_t kAfterHeader = 8 + 25;
     animated.insert(animated.begin() + kAfterHeader, chunk.begin(), chunk.end());
     EXPECT_EQ(messageOfReading(animated), kSeveralPicturesMessage);
+}
+
+}  // namespace
+}  // namespace recolor
+
+namespace recolor {
+namespace {
+
+TEST(Decoding, ATiffOfSeveralPagesIsRefusedAndItsLimitsComeBeforeTheStoreLimit) {
+    EXPECT_EQ(messageOfReading(fixtureBytes("tiff_two_pages.tif")), kSeveralPicturesMessage);
+    // 200,000 pixels a side: the side limit of the output speaks before the store limit.
+    EXPECT_EQ(messageOfReading(fixtureBytes("tiff_huge_claim.tif"), FormatSet::all(),
+                               {.fitOutput = true, .writtenAs = PictureFormat::Jpeg}),
+              std::string("JPEG") + kSideLimitInfix + "65500" + kSideLimitSuffix);
+}
+
+TEST(Decoding, LibtiffPrintsNothingOfWhatItRefuses) {
+    // A directory without a single entry, one whose offset leads past the end, and a cut file.
+    std::vector<std::uint8_t> empty = {'I', 'I', '*', 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> astray = {'M', 'M', 0, '*', 0x7F, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> cut = fixtureBytes("tiff_lzw.tif");
+    cut.resize(cut.size() - 20);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(messageOfReading(empty), kInvalidBitmapMessage);
+    EXPECT_EQ(messageOfReading(astray), kReadErrorMessage);
+    EXPECT_EQ(messageOfReading(cut), kReadErrorMessage);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -43,7 +44,8 @@ constexpr InputCase kInputs[] = {
     {"png_grey_alpha.png", true},  {"png_palette.png", false},   {"png_palette_trns.png", true},
     {"png_rgb16.png", false},      {"jpeg_baseline.jpg", false}, {"jpeg_progressive.jpg", false},
     {"jpeg_icc_exif.jpg", false},  {"jpeg_cmyk.jpg", false},     {"webp_lossy.webp", false},
-    {"webp_lossless.webp", false}, {"webp_alpha.webp", true},
+    {"webp_lossless.webp", false}, {"webp_alpha.webp", true},    {"tiff_lzw.tif", false},
+    {"tiff_rgba.tif", true},       {"tiff_jpeg.tif", false},     {"tiff_grey16.tif", false},
 };
 
 const OutputCase kOutputs[] = {
@@ -52,6 +54,7 @@ const OutputCase kOutputs[] = {
     {"jpeg", {PictureFormat::Jpeg, 90}, false},
     {"webp_lossy", {PictureFormat::Webp, 90}, false},
     {"webp_lossless", {PictureFormat::Webp, 90, true}, true},
+    {"tiff", {PictureFormat::Tiff}, true},
 };
 
 // Quality 90 keeps these small pictures above 30 dB, the posterised palette ones included; a
@@ -77,6 +80,13 @@ PictureFile converted(PictureFile file, const std::string& steps) {
     return file;
 }
 
+// What a format keeps of the metadata: TIFF leaves out the EXIF block, BMP everything.
+PictureMetadata keptBy(PictureFormat format, PictureMetadata metadata) {
+    if (format == PictureFormat::Bmp) return {};
+    if (format == PictureFormat::Tiff) metadata.exif.clear();
+    return metadata;
+}
+
 PictureFile writtenAndRead(const PictureFile& file, const EncodeSettings& settings) {
     MemoryByteSink sink;
     writePicture(file, settings, sink);
@@ -94,7 +104,6 @@ TEST_P(FormatTable, ReadsBackWhatTheConversionMade) {
     const PictureFile decoded = fixture(input.name);
     ASSERT_EQ(decoded.picture.bitsPerPixel(), input.translucent ? 32 : 24);
     const bool keepsAlpha = input.translucent && output.settings.format != PictureFormat::Jpeg;
-    const bool keepsMetadata = output.settings.format != PictureFormat::Bmp;
 
     for (const std::string steps : {"", "1", "2", "12"}) {
         SCOPED_TRACE("steps \"" + steps + "\"");
@@ -114,7 +123,7 @@ TEST_P(FormatTable, ReadsBackWhatTheConversionMade) {
         if (keepsAlpha) {
             EXPECT_EQ(alphaOf(again.picture), alphaOf(expected.picture));
         }
-        EXPECT_EQ(again.metadata, keepsMetadata ? expected.metadata : PictureMetadata{});
+        EXPECT_EQ(again.metadata, keptBy(output.settings.format, expected.metadata));
     }
 }
 
@@ -153,7 +162,8 @@ TEST(FormatTableFromBmp, EveryDepthIsWrittenByItsColoursAndOpaque) {
                                       packColour({std::uint8_t(40 * x), 90, std::uint8_t(50 * y)}));
             }
         }
-        for (const PictureFormat format : {PictureFormat::Png, PictureFormat::Webp}) {
+        for (const PictureFormat format :
+             {PictureFormat::Png, PictureFormat::Webp, PictureFormat::Tiff}) {
             const PictureFile again = writtenAndRead(file, {format, 90, true});
             EXPECT_EQ(colourBytesOf(again.picture), colourBytesOf(file.picture));
             EXPECT_EQ(again.picture.bitsPerPixel(), 24);
@@ -175,6 +185,7 @@ TEST(FormatTable, EachRowIsFoundByItsNameExtensionAndSignature) {
             << row.name;
     }
     EXPECT_EQ(formatOfExtension("a.JPEG"), PictureFormat::Jpeg);
+    EXPECT_EQ(formatOfExtension("a.TIFF"), PictureFormat::Tiff);
     EXPECT_EQ(formatOfExtension(".png"), std::nullopt) << "a hidden file has no extension";
     EXPECT_EQ(formatNamed("gif"), std::nullopt);
 }
@@ -205,6 +216,35 @@ TEST(FormatTableFromBmp, APictureTooLargeForTheOutputIsTheEncodersWriteError) {
             EXPECT_STREQ(error.what(), kWriteErrorMessage) << formatRow(c.format).name;
         }
     }
+}
+
+}  // namespace
+}  // namespace recolor
+
+namespace recolor {
+namespace {
+
+// A picture that could hold opacity but is opaque everywhere is written without it, and the
+// profile and XMP packet come back as they went.
+TEST(FormatTableToTiff, AnOpaquePictureHasNoOpacityAndTheMetadataComesBack) {
+    PictureFile file = fixture("tiff_icc_xmp.tif");
+    ASSERT_FALSE(file.metadata.xmp.empty());
+    Picture opaque = Picture::create(5, 3, PixelFormat{32, {}, true});
+    for (std::int32_t y = 0; y < 3; ++y) {
+        for (std::int32_t x = 0; x < 5; ++x) {
+            opaque.setPixel(x, y, packColour({std::uint8_t(50 * x), 7, std::uint8_t(90 * y)}));
+        }
+    }
+    const std::span<std::uint8_t> bytes = opaque.writablePixelBytes();
+    for (std::size_t i = 3; i < bytes.size(); i += 4) bytes[i] = 0xFF;
+    file.picture = opaque;
+    const std::vector<std::uint8_t> opacity = alphaOf(opaque);
+    ASSERT_EQ(std::count(opacity.begin(), opacity.end(), 0xFF), 15);
+    const PictureFile again = writtenAndRead(file, {PictureFormat::Tiff});
+    EXPECT_EQ(again.picture.bitsPerPixel(), 24);
+    EXPECT_EQ(colourBytesOf(again.picture), colourBytesOf(opaque));
+    EXPECT_EQ(again.metadata, file.metadata);
+    EXPECT_EQ(again.format, PictureFormat::Tiff);
 }
 
 }  // namespace
