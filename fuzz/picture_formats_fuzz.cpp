@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::int64_t pixels = std::int64_t{file.picture.width()} * file.picture.height();
     if (!file.picture.empty() && pixels <= kLargestRewritten) {
-        rewrite(file, static_cast<PictureFormat>(size % 4));
+        const std::span<const FormatRow> rows = formatTable();
+        rewrite(file, rows[size % rows.size()].format);
     }
     return 0;
 }

@@ -23,6 +23,9 @@ namespace {
 // No single block libtiff allocates (a tag's values, a strip's compressed bytes) and no strip
 // or tile buffer of ours is larger: the whole picture fits in that much.
 constexpr std::uint64_t kLargestBlock = kMaxPixelStoreBytes;
+// libdeflate's level 2: on a 6000 x 4000 photograph about 2.8 times as fast as libtiff's
+// default level 6, for a file about 8 % larger, as for PNG.
+constexpr int kCompressionLevel = 2;
 // Rows written in one strip: about 64 KiB, enough for Deflate's 32 KiB window.
 constexpr std::uint64_t kStripBytes = 64 * 1024;
 // Beside the rows, the header, the directory and the strip tables: more than any picture
@@ -490,6 +493,7 @@ bool writeStrips(TIFF* tiff, const EncoderRows& rows, unsigned samples) {
 }
 
 bool writeAll(TIFF* tiff, const EncoderRows& rows, const PictureMetadata& metadata) {
+    if (rows.width == 0 || rows.height == 0) return false;
     const std::uint16_t samples = rows.alpha ? 4 : 3;
     const std::uint16_t unassociated[] = {EXTRASAMPLE_UNASSALPHA};
     bool set = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, rows.width) != 0 &&
@@ -499,7 +503,8 @@ bool writeAll(TIFF* tiff, const EncoderRows& rows, const PictureMetadata& metada
                TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) != 0 &&
                TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) != 0 &&
                TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) != 0 &&
-               TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) != 0;
+               TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) != 0 &&
+               TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, kCompressionLevel) != 0;
     if (rows.alpha) set = set && TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, unassociated) != 0;
     if (!metadata.iccProfile.empty()) {
         set = set && TIFFSetField(tiff, TIFFTAG_ICCPROFILE,
