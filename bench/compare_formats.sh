@@ -1,5 +1,5 @@
 #!/bin/sh
-# Times recolor-cli --steps 1 on PNG, JPEG and WebP files beside (a) decoding and encoding the
+# Times recolor-cli --steps 1 on PNG, JPEG, WebP and TIFF files beside (a) decoding and encoding the
 # same file with the same library and settings and nothing else (bench/format_floor) and
 # (b) ImageMagick doing the same multiply at the same settings, with hyperfine, on the sample
 # photograph (1152 x 768) and on it enlarged to 6000 x 4000. Writes a Markdown table for each.
@@ -24,6 +24,7 @@ for size in 1152x768 6000x4000; do
     "$magick" "in_$size.ppm" "in_$size.png"
     "$magick" "in_$size.ppm" -quality 90 -sampling-factor 2x2 "in_$size.jpg"
     "$magick" "in_$size.ppm" -quality 90 "in_$size.webp"
+    "$magick" "in_$size.ppm" -compress Zip "in_$size.tif"
     rm "in_$size.ppm"
 done
 
@@ -34,12 +35,14 @@ multiply="-channel R -evaluate multiply 1 -channel G,B -evaluate multiply 0 +cha
 for size in 1152x768 6000x4000; do
     runs=10
     [ "$size" = 6000x4000 ] && runs=3
-    for format in png jpg webp; do
+    for format in png jpg webp tif; do
         in="in_$size.$format"
         case $format in
             png) same="-define png:compression-level=2 -define png:compression-filter=5" ;;
             jpg) same="-quality 90 -sampling-factor 2x2" ;;
             webp) same="-quality 90" ;;
+            # Deflate level 2 (ImageMagick takes a tenth of the quality) with its predictor.
+            tif) same="-compress Zip -quality 20 -define tiff:predictor=2" ;;
         esac
         hyperfine -N --warmup 1 --runs "$runs" --export-markdown "${format}_$size.md" \
             -n "recolor-cli --steps 1" "$cli --steps 1 $in out_cli.$format" \

@@ -59,7 +59,8 @@ std::optional<std::string_view> unreadableFormatOf(std::span<const std::uint8_t>
 // The format --format names, or none.
 std::optional<PictureFormat> formatNamed(std::string_view name);
 
-// The format a file name's extension stands for, in any case: .bmp, .png, .jpg/.jpeg, .webp.
+// The format a file name's extension stands for, in any case: .bmp, .png, .jpg/.jpeg, .webp,
+// .tif/.tiff.
 std::optional<PictureFormat> formatOfExtension(std::string_view path);
 
 // Whether the last component of a path has an extension at all (".hidden" has none).

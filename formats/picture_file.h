@@ -13,7 +13,7 @@ namespace recolor {
 enum class PictureFormat { Bmp, Png, Jpeg, Webp, Tiff, Avif, Heic };
 
 // A picture as read from a file of any format, with what only that format knows travelling
-// beside it. Pictures decoded from PNG, JPEG and WebP are 24-bit, or 32-bit with opacity in
+// beside it. Pictures decoded from PNG, JPEG, WebP and TIFF are 24-bit, or 32-bit with opacity in
 // the fourth byte, stored bottom-up as BMP files are, so that the conversions treat them
 // exactly as BMP pictures.
 struct PictureFile {
