@@ -38,6 +38,69 @@ trap 'rm -rf "$work"' EXIT
 "$magick" "$work/base.png" -quality 92 -interlace JPEG "$out/jpeg_progressive.jpg"
 "$magick" "$work/base.png" -colorspace CMYK -quality 92 "$out/jpeg_cmyk.jpg"
 
+# A CMYK printer profile of our own making, and an sRGB display profile to convert into.
+# The printer's one table takes ink amounts to Lab through a model of impure inks on paper a
+# little darker than white, so that its colours are far from those of the plain rule. The
+# sRGB profile is the standard one: primaries adapted to D50 and the sRGB curve.
+python3 - "$work/cmyk.icc" "$work/srgb.icc" <<'PY'
+import struct, sys
+from itertools import product
+
+def s15(value):
+    return struct.pack('>i', round(value * 65536))
+d50 = (0.9642, 1.0, 0.8249)
+to_xyz = ((0.4360747, 0.3850649, 0.1430804),
+          (0.2225045, 0.7168786, 0.0606169),
+          (0.0139322, 0.0971045, 0.7141733))
+
+def profile(device_class, colour_space, pcs, tags):
+    table_end = 128 + 4 + 12 * len(tags)
+    directory, data = b'', b''
+    for signature, body in tags:
+        body += bytes(-len(body) % 4)
+        directory += signature + struct.pack('>II', table_end + len(data), len(body))
+        data += body
+    size = table_end + len(data)
+    header = (struct.pack('>II', size, 0) + bytes([2, 0x10, 0, 0]) + device_class +
+              colour_space + pcs + bytes(12) + b'acsp' + bytes(24) + struct.pack('>I', 0) +
+              b''.join(s15(v) for v in d50) + bytes(48))
+    return header + struct.pack('>I', len(tags)) + directory + data
+
+white = b'XYZ ' + bytes(4) + b''.join(s15(v) for v in d50)
+
+def lab_of(c, m, y, k):
+    paper = 0.92
+    linear = (paper * (1 - 0.95 * c) * (1 - 0.15 * m) * (1 - 0.05 * y) * (1 - 0.9 * k),
+              paper * (1 - 0.25 * c) * (1 - 0.9 * m) * (1 - 0.1 * y) * (1 - 0.9 * k),
+              paper * (1 - 0.1 * c) * (1 - 0.2 * m) * (1 - 0.92 * y) * (1 - 0.9 * k))
+    xyz = [sum(row[i] * linear[i] for i in range(3)) / d50[n] for n, row in enumerate(to_xyz)]
+    f = [t ** (1 / 3) if t > 216 / 24389 else (24389 / 27 * t + 16) / 116 for t in xyz]
+    return 116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])
+
+grid = 5
+clut = b''
+for inks in product(range(grid), repeat=4):  # the first channel varies slowest
+    lightness, a, b = lab_of(*(i / (grid - 1) for i in inks))
+    encoded = (lightness * 65280 / 100, (a + 128) * 256, (b + 128) * 256)
+    clut += b''.join(struct.pack('>H', min(65535, max(0, round(v)))) for v in encoded)
+identity = struct.pack('>HH', 0, 65535)
+lut = (b'mft2' + bytes(4) + bytes([4, 3, grid, 0]) +
+       b''.join(s15(1.0 if row == col else 0.0) for row in range(3) for col in range(3)) +
+       struct.pack('>HH', 2, 2) + identity * 4 + clut + identity * 3)
+open(sys.argv[1], 'wb').write(profile(b'prtr', b'CMYK', b'Lab ', [(b'wtpt', white), (b'A2B0', lut)]))
+
+curve = (b'para' + bytes(4) + struct.pack('>HH', 3, 0) + s15(2.4) + s15(1 / 1.055) +
+         s15(0.055 / 1.055) + s15(1 / 12.92) + s15(0.04045))
+colorants = [(name, b'XYZ ' + bytes(4) + b''.join(s15(to_xyz[row][col]) for row in range(3)))
+             for col, name in enumerate((b'rXYZ', b'gXYZ', b'bXYZ'))]
+open(sys.argv[2], 'wb').write(profile(b'mntr', b'RGB ', b'XYZ ', [(b'wtpt', white)] + colorants +
+                                       [(b'rTRC', curve), (b'gTRC', curve), (b'bTRC', curve)]))
+PY
+# CMYK samples of the plain rule, tagged with the printer profile: their colours are the
+# profile's.
+"$magick" "$work/base.png" -colorspace CMYK -profile "$work/cmyk.icc" -quality 92 \
+    "$out/jpeg_cmyk_profile.jpg"
+
 # A small RGB display profile: the 128-byte header with a D50 illuminant, a white point and a
 # copyright text, which keeps it from compressing into fewer bytes than libpng reads at once.
 python3 - "$work/display.icc" <<'PY'
@@ -77,6 +140,9 @@ for file in "$out"/png_* "$out"/jpeg_* "$out"/webp_*; do
     name=$(basename "$file")
     "$magick" "$file" -depth 8 "RGBA:$out/decoded/${name%.*}.rgba"
 done
+# The CMYK file through its profile into sRGB, perceptually, in place of the plain rule.
+"$magick" "$out/jpeg_cmyk_profile.jpg" -intent Perceptual -profile "$work/srgb.icc" -depth 8 \
+    "RGBA:$out/decoded/jpeg_cmyk_profile.rgba"
 
 # Files of a few hundred bytes whose headers claim 40000 x 40000 pixels.
 python3 - "$out/png_rgb.png" "$out/jpeg_baseline.jpg" "$out" <<'PY'

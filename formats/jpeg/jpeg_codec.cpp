@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "formats/cmyk_profile.h"
 #include "formats/format_table.h"
 #include "picture/errors.h"
 #include "picture/pixel_store.h"
@@ -145,8 +147,10 @@ void cmykToBgr(const JSAMPLE* cmyk, std::uint8_t* bgr, JDIMENSION width, bool in
     }
 }
 
-// `cmykRow` holds one row of four-channel samples for a CMYK file.
-bool readRows(JpegReader& reader, JSAMPARRAY rows, JDIMENSION height, JSAMPLE* cmykRow) {
+// `cmykRow` holds one row of four-channel samples for a CMYK file, which the file's profile
+// turns into sRGB where there is one to use.
+bool readRows(JpegReader& reader, JSAMPARRAY rows, JDIMENSION height, JSAMPLE* cmykRow,
+              const CmykToSrgb* profile) {
     jpeg_decompress_struct& info = reader.info();
     if (setjmp(reader.errors().jump)) return false;
     jpeg_start_decompress(&info);
@@ -157,7 +161,11 @@ bool readRows(JpegReader& reader, JSAMPARRAY rows, JDIMENSION height, JSAMPLE* c
         const JDIMENSION y = info.output_scanline;
         if (isCmyk(info)) {
             if (jpeg_read_scanlines(&info, &cmykRow, 1) == 0) return false;
-            cmykToBgr(cmykRow, rows[y], info.output_width, info.saw_Adobe_marker != 0);
+            if (profile != nullptr) {
+                profile->convertRow(cmykRow, rows[y], info.output_width);
+            } else {
+                cmykToBgr(cmykRow, rows[y], info.output_width, info.saw_Adobe_marker != 0);
+            }
         } else if (jpeg_read_scanlines(&info, rows + y, height - y) == 0) {
             return false;
         }
@@ -166,7 +174,8 @@ bool readRows(JpegReader& reader, JSAMPARRAY rows, JDIMENSION height, JSAMPLE* c
     return !reader.errors().truncated;
 }
 
-// Reads the ICC profile into a malloc'd block the caller frees.
+// Reads the ICC profile into a malloc'd block the caller frees. libjpeg joins at most 255
+// segments that it saved at most 64 KB each: no profile is larger than about 16 MB.
 bool readIccProfile(JpegReader& reader, JOCTET** profile, unsigned int* length) {
     if (setjmp(reader.errors().jump)) return false;
     return jpeg_read_icc_profile(&reader.info(), profile, length) != 0;
@@ -311,14 +320,20 @@ PictureFile decodeJpeg(std::span<const std::uint8_t> file, const SizeLimits& lim
     if (!couldHoldItsBlocks(info, file.size())) throw PictureFileError(kReadErrorMessage);
     // The saved markers are freed when the decompression finishes.
     result.metadata = metadataOf(reader);
-    // A CMYK file's profile describes its CMYK samples, not the RGB pixels made of them by the
-    // plain rule below; attached to those it would tell every later reader the wrong colours.
-    if (isCmyk(info)) result.metadata.iccProfile.clear();
+    // A CMYK file's profile describes its CMYK samples: with it they become sRGB, which the
+    // sRGB profile then says. Without a usable one they become RGB by the plain rule, and the
+    // profile, attached to those pixels, would tell every later reader the wrong colours.
+    std::optional<CmykToSrgb> profile;
+    if (isCmyk(info)) {
+        profile = CmykToSrgb::fromProfile(result.metadata.iccProfile, info.saw_Adobe_marker != 0);
+        result.metadata.iccProfile = profile ? srgbProfile() : std::vector<std::uint8_t>{};
+    }
     const RowsFromTop target = writableRowsFromTop(result.picture);
     std::vector<JSAMPROW> rows(info.image_height);
     for (JDIMENSION y = 0; y < info.image_height; ++y) rows[y] = target.row(y);
     std::vector<JSAMPLE> cmykRow(isCmyk(info) ? 4 * std::size_t{info.image_width} : 0);
-    if (!readRows(reader, rows.data(), info.image_height, cmykRow.data())) {
+    if (!readRows(reader, rows.data(), info.image_height, cmykRow.data(),
+                  profile ? &*profile : nullptr)) {
         throwReadFailure(reader.errors());
     }
     return result;

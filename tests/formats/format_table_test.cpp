@@ -38,12 +38,14 @@ struct OutputCase {
     bool lossless;
 };
 
+// The CMYK file with a profile carries the sRGB one it is converted into: written to every
+// format that holds a profile, that must read back.
 constexpr InputCase kInputs[] = {
-    {"png_rgb.png", false},        {"png_rgba.png", true},       {"png_grey.png", false},
-    {"png_grey_alpha.png", true},  {"png_palette.png", false},   {"png_palette_trns.png", true},
-    {"png_rgb16.png", false},      {"jpeg_baseline.jpg", false}, {"jpeg_progressive.jpg", false},
-    {"jpeg_icc_exif.jpg", false},  {"jpeg_cmyk.jpg", false},     {"webp_lossy.webp", false},
-    {"webp_lossless.webp", false}, {"webp_alpha.webp", true},
+    {"png_rgb.png", false},       {"png_rgba.png", true},        {"png_grey.png", false},
+    {"png_grey_alpha.png", true}, {"png_palette.png", false},    {"png_palette_trns.png", true},
+    {"png_rgb16.png", false},     {"jpeg_baseline.jpg", false},  {"jpeg_progressive.jpg", false},
+    {"jpeg_icc_exif.jpg", false}, {"jpeg_cmyk.jpg", false},      {"jpeg_cmyk_profile.jpg", false},
+    {"webp_lossy.webp", false},   {"webp_lossless.webp", false}, {"webp_alpha.webp", true},
 };
 
 const OutputCase kOutputs[] = {
