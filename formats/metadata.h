@@ -18,6 +18,9 @@ struct PictureMetadata {
     friend bool operator==(const PictureMetadata&, const PictureMetadata&) = default;
 };
 
+// The largest XMP packet a reader keeps, as large as the other metadata blocks may be.
+inline constexpr std::size_t kLargestXmp = 16 * 1024 * 1024;
+
 // Keeps an ICC profile only when it describes RGB pixels, as every decoded picture holds: one
 // for grey or CMYK samples, attached to the RGB pixels made of them, would tell every later
 // reader the wrong colours. The colour space is the one the profile's header names.

@@ -129,6 +129,60 @@ exif='Exif\x00\x00II*\x00\x08\x00\x00\x00\x01\x00\x12\x01\x03\x00\x01\x00\x00\x0
     tail -c +3 "$work/icc.jpg"
 } >"$out/jpeg_icc_exif.jpg"
 
+# The same display profile, EXIF block and an XMP packet with text beyond ASCII, in each
+# format's own place: PNG iCCP, eXIf and an uncompressed iTXt chunk named XML:com.adobe.xmp
+# before the pixels; JPEG APP1 (EXIF), APP1 (XMP) and APP2 (ICC) after the start-of-image
+# marker; WebP ICCP, EXIF and "XMP " chunks around the picture under a VP8X header.
+# ImageMagick writes the XMP packet of neither PNG nor WebP in those places.
+cat >"$out/packet.xmp" <<'XMP'
+<?xpacket begin="﻿" id="W5M0MpCehiHzreSzNTczkc9d"?>
+<x:xmpmeta xmlns:x="adobe:ns:meta/">
+ <rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+  <rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/">
+   <dc:title><rdf:Alt><rdf:li xml:lang="x-default">Dégradé – 四隅</rdf:li></rdf:Alt></dc:title>
+  </rdf:Description>
+ </rdf:RDF>
+</x:xmpmeta>
+<?xpacket end="w"?>
+XMP
+"$magick" "$work/base.png" -define png:color-type=2 $stamp_free "PNG24:$work/plain.png"
+"$magick" "$work/base.png" -quality 92 "$work/plain.jpg"
+"$magick" "$work/base.png" -quality 90 "$work/plain.webp"
+python3 - "$work/display.icc" "$out/packet.xmp" "$work" "$out" <<'PY'
+import struct, sys, zlib
+icc, xmp = (open(name, 'rb').read() for name in sys.argv[1:3])
+work, out = sys.argv[3:5]
+exif = b'II*\x00\x08\x00\x00\x00\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00\x00\x00\x00\x00'
+
+def png_chunk(kind, body):
+    return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+png = open(f'{work}/plain.png', 'rb').read()
+after_ihdr = 8 + 25
+extra = (png_chunk(b'iCCP', b'display\0\0' + zlib.compress(icc)) + png_chunk(b'eXIf', exif) +
+         png_chunk(b'iTXt', b'XML:com.adobe.xmp\0\0\0\0\0' + xmp))
+open(f'{out}/png_icc_exif_xmp.png', 'wb').write(png[:after_ihdr] + extra + png[after_ihdr:])
+
+def jpeg_segment(marker, body):
+    return bytes([0xFF, marker]) + struct.pack('>H', 2 + len(body)) + body
+jpeg = open(f'{work}/plain.jpg', 'rb').read()
+extra = (jpeg_segment(0xE1, b'Exif\0\0' + exif) +
+         jpeg_segment(0xE1, b'http://ns.adobe.com/xap/1.0/\0' + xmp) +
+         jpeg_segment(0xE2, b'ICC_PROFILE\0\x01\x01' + icc))
+open(f'{out}/jpeg_icc_exif_xmp.jpg', 'wb').write(jpeg[:2] + extra + jpeg[2:])
+
+def riff_chunk(kind, body):
+    return kind + struct.pack('<I', len(body)) + body + b'\0' * (len(body) % 2)
+webp = open(f'{work}/plain.webp', 'rb').read()
+assert webp[12:16] == b'VP8 ', 'a simple lossy file'
+picture = webp[12:]
+width, height = (value & 0x3FFF for value in struct.unpack('<HH', picture[14:18]))
+flags = 0x20 | 0x08 | 0x04  # ICC, EXIF, XMP
+vp8x = bytes([flags, 0, 0, 0]) + (width - 1).to_bytes(3, 'little') + (height - 1).to_bytes(3, 'little')
+body = (b'WEBP' + riff_chunk(b'VP8X', vp8x) + riff_chunk(b'ICCP', icc) + picture +
+        riff_chunk(b'EXIF', exif) + riff_chunk(b'XMP ', xmp))
+open(f'{out}/webp_icc_exif_xmp.webp', 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
+PY
+
 "$magick" "$work/base.png" -quality 90 "$out/webp_lossy.webp"
 "$magick" "$work/base.png" -define webp:lossless=true "$out/webp_lossless.webp"
 "$magick" "$work/alpha.png" -quality 90 "$out/webp_alpha.webp"

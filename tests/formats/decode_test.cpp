@@ -26,10 +26,12 @@ using testing::fixture;
 using testing::fixtureBytes;
 
 const char* const kFixtures[] = {
-    "png_rgb.png",          "png_rgba.png",         "png_grey.png",  "png_grey_alpha.png",
-    "png_palette.png",      "png_palette_trns.png", "png_rgb16.png", "jpeg_baseline.jpg",
-    "jpeg_progressive.jpg", "jpeg_icc_exif.jpg",    "jpeg_cmyk.jpg", "webp_lossy.webp",
-    "webp_lossless.webp",   "webp_alpha.webp",
+    "png_rgb.png",          "png_rgba.png",           "png_grey.png",
+    "png_grey_alpha.png",   "png_palette.png",        "png_palette_trns.png",
+    "png_rgb16.png",        "png_icc_exif_xmp.png",   "jpeg_baseline.jpg",
+    "jpeg_progressive.jpg", "jpeg_icc_exif.jpg",      "jpeg_icc_exif_xmp.jpg",
+    "jpeg_cmyk.jpg",        "webp_lossy.webp",        "webp_lossless.webp",
+    "webp_alpha.webp",      "webp_icc_exif_xmp.webp",
 };
 // Converted through its CMYK profile, which ImageMagick does with other arithmetic: compared
 // within a bound rather than exactly. Each file read makes a colour transform of its own, a
@@ -144,15 +146,26 @@ TEST(Decoding, Reduces16BitChannelsToTheNearest8BitValue) {
     EXPECT_EQ(file.picture.pixel(3, 1), packColour({1, 2, 17}));
 }
 
-TEST(Decoding, TellsLosslessWebpAndKeepsTheProfileAndExifBlock) {
+TEST(Decoding, TellsLosslessWebpAndKeepsTheProfileExifBlockAndXmpPacket) {
     EXPECT_TRUE(fixture("webp_lossless.webp").lossless);
     EXPECT_FALSE(fixture("webp_lossy.webp").lossless);
 
-    const PictureFile photo = fixture("jpeg_icc_exif.jpg");
-    EXPECT_EQ(photo.metadata.iccProfile.size(), 296u);
     const std::vector<std::uint8_t> orientationSix = {
         'I', 'I', '*', 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<std::uint8_t> packet = fixtureBytes("packet.xmp");
+    ASSERT_GT(packet.size(), 300u);
+    for (const char* name :
+         {"png_icc_exif_xmp.png", "jpeg_icc_exif_xmp.jpg", "webp_icc_exif_xmp.webp"}) {
+        SCOPED_TRACE(name);
+        const PictureFile photo = fixture(name);
+        EXPECT_EQ(photo.metadata.iccProfile.size(), 296u);
+        EXPECT_EQ(photo.metadata.exif, orientationSix);
+        EXPECT_EQ(photo.metadata.xmp, packet);
+    }
+    const PictureFile photo = fixture("jpeg_icc_exif.jpg");
+    EXPECT_EQ(photo.metadata.iccProfile.size(), 296u);
     EXPECT_EQ(photo.metadata.exif, orientationSix);
+    EXPECT_TRUE(photo.metadata.xmp.empty());
     EXPECT_EQ(fixture("jpeg_baseline.jpg").metadata, PictureMetadata{});
 }
 
