@@ -33,7 +33,10 @@ PictureFile readPicture(ByteSource& source, const FormatSet& accepted, const Rea
         sizeLimits.largestSide = output.largestSide;
         sizeLimits.sideFormat = output.title;
     }
-    return row.read(replayed, sizeLimits);
+    PictureFile file = row.read(replayed, sizeLimits);
+    // Every reader gives RGB pixels, whatever the file held.
+    keepOnlyRgbProfile(file.metadata);
+    return file;
 }
 
 void writePicture(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink) {

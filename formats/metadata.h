@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -16,6 +17,14 @@ struct PictureMetadata {
     std::vector<std::uint8_t> xmp;
     friend bool operator==(const PictureMetadata&, const PictureMetadata&) = default;
 };
+
+// The largest XMP packet a reader keeps, as large as the other metadata blocks may be.
+inline constexpr std::size_t kLargestXmp = 16 * 1024 * 1024;
+
+// Keeps an ICC profile only when it describes RGB pixels, as every decoded picture holds: one
+// for grey or CMYK samples, attached to the RGB pixels made of them, would tell every later
+// reader the wrong colours. The colour space is the one the profile's header names.
+void keepOnlyRgbProfile(PictureMetadata& metadata);
 
 // The EXIF block without the "Exif\0\0" mark that JPEG APP1 segments (and some WebP files)
 // put before the TIFF structure.

@@ -38,6 +38,69 @@ trap 'rm -rf "$work"' EXIT
 "$magick" "$work/base.png" -quality 92 -interlace JPEG "$out/jpeg_progressive.jpg"
 "$magick" "$work/base.png" -colorspace CMYK -quality 92 "$out/jpeg_cmyk.jpg"
 
+# A CMYK printer profile of our own making, and an sRGB display profile to convert into.
+# The printer's one table takes ink amounts to Lab through a model of impure inks on paper a
+# little darker than white, so that its colours are far from those of the plain rule. The
+# sRGB profile is the standard one: primaries adapted to D50 and the sRGB curve.
+python3 - "$work/cmyk.icc" "$work/srgb.icc" <<'PY'
+import struct, sys
+from itertools import product
+
+def s15(value):
+    return struct.pack('>i', round(value * 65536))
+d50 = (0.9642, 1.0, 0.8249)
+to_xyz = ((0.4360747, 0.3850649, 0.1430804),
+          (0.2225045, 0.7168786, 0.0606169),
+          (0.0139322, 0.0971045, 0.7141733))
+
+def profile(device_class, colour_space, pcs, tags):
+    table_end = 128 + 4 + 12 * len(tags)
+    directory, data = b'', b''
+    for signature, body in tags:
+        body += bytes(-len(body) % 4)
+        directory += signature + struct.pack('>II', table_end + len(data), len(body))
+        data += body
+    size = table_end + len(data)
+    header = (struct.pack('>II', size, 0) + bytes([2, 0x10, 0, 0]) + device_class +
+              colour_space + pcs + bytes(12) + b'acsp' + bytes(24) + struct.pack('>I', 0) +
+              b''.join(s15(v) for v in d50) + bytes(48))
+    return header + struct.pack('>I', len(tags)) + directory + data
+
+white = b'XYZ ' + bytes(4) + b''.join(s15(v) for v in d50)
+
+def lab_of(c, m, y, k):
+    paper = 0.92
+    linear = (paper * (1 - 0.95 * c) * (1 - 0.15 * m) * (1 - 0.05 * y) * (1 - 0.9 * k),
+              paper * (1 - 0.25 * c) * (1 - 0.9 * m) * (1 - 0.1 * y) * (1 - 0.9 * k),
+              paper * (1 - 0.1 * c) * (1 - 0.2 * m) * (1 - 0.92 * y) * (1 - 0.9 * k))
+    xyz = [sum(row[i] * linear[i] for i in range(3)) / d50[n] for n, row in enumerate(to_xyz)]
+    f = [t ** (1 / 3) if t > 216 / 24389 else (24389 / 27 * t + 16) / 116 for t in xyz]
+    return 116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])
+
+grid = 5
+clut = b''
+for inks in product(range(grid), repeat=4):  # the first channel varies slowest
+    lightness, a, b = lab_of(*(i / (grid - 1) for i in inks))
+    encoded = (lightness * 65280 / 100, (a + 128) * 256, (b + 128) * 256)
+    clut += b''.join(struct.pack('>H', min(65535, max(0, round(v)))) for v in encoded)
+identity = struct.pack('>HH', 0, 65535)
+lut = (b'mft2' + bytes(4) + bytes([4, 3, grid, 0]) +
+       b''.join(s15(1.0 if row == col else 0.0) for row in range(3) for col in range(3)) +
+       struct.pack('>HH', 2, 2) + identity * 4 + clut + identity * 3)
+open(sys.argv[1], 'wb').write(profile(b'prtr', b'CMYK', b'Lab ', [(b'wtpt', white), (b'A2B0', lut)]))
+
+curve = (b'para' + bytes(4) + struct.pack('>HH', 3, 0) + s15(2.4) + s15(1 / 1.055) +
+         s15(0.055 / 1.055) + s15(1 / 12.92) + s15(0.04045))
+colorants = [(name, b'XYZ ' + bytes(4) + b''.join(s15(to_xyz[row][col]) for row in range(3)))
+             for col, name in enumerate((b'rXYZ', b'gXYZ', b'bXYZ'))]
+open(sys.argv[2], 'wb').write(profile(b'mntr', b'RGB ', b'XYZ ', [(b'wtpt', white)] + colorants +
+                                       [(b'rTRC', curve), (b'gTRC', curve), (b'bTRC', curve)]))
+PY
+# CMYK samples of the plain rule, tagged with the printer profile: their colours are the
+# profile's.
+"$magick" "$work/base.png" -colorspace CMYK -profile "$work/cmyk.icc" -quality 92 \
+    "$out/jpeg_cmyk_profile.jpg"
+
 # A small RGB display profile: the 128-byte header with a D50 illuminant, a white point and a
 # copyright text, which keeps it from compressing into fewer bytes than libpng reads at once.
 python3 - "$work/display.icc" <<'PY'
@@ -66,6 +129,60 @@ exif='Exif\x00\x00II*\x00\x08\x00\x00\x00\x01\x00\x12\x01\x03\x00\x01\x00\x00\x0
     tail -c +3 "$work/icc.jpg"
 } >"$out/jpeg_icc_exif.jpg"
 
+# The same display profile, EXIF block and an XMP packet with text beyond ASCII, in each
+# format's own place: PNG iCCP, eXIf and an uncompressed iTXt chunk named XML:com.adobe.xmp
+# before the pixels; JPEG APP1 (EXIF), APP1 (XMP) and APP2 (ICC) after the start-of-image
+# marker; WebP ICCP, EXIF and "XMP " chunks around the picture under a VP8X header.
+# ImageMagick writes the XMP packet of neither PNG nor WebP in those places.
+cat >"$out/packet.xmp" <<'XMP'
+<?xpacket begin="﻿" id="W5M0MpCehiHzreSzNTczkc9d"?>
+<x:xmpmeta xmlns:x="adobe:ns:meta/">
+ <rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
+  <rdf:Description rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/">
+   <dc:title><rdf:Alt><rdf:li xml:lang="x-default">Dégradé – 四隅</rdf:li></rdf:Alt></dc:title>
+  </rdf:Description>
+ </rdf:RDF>
+</x:xmpmeta>
+<?xpacket end="w"?>
+XMP
+"$magick" "$work/base.png" -define png:color-type=2 $stamp_free "PNG24:$work/plain.png"
+"$magick" "$work/base.png" -quality 92 "$work/plain.jpg"
+"$magick" "$work/base.png" -quality 90 "$work/plain.webp"
+python3 - "$work/display.icc" "$out/packet.xmp" "$work" "$out" <<'PY'
+import struct, sys, zlib
+icc, xmp = (open(name, 'rb').read() for name in sys.argv[1:3])
+work, out = sys.argv[3:5]
+exif = b'II*\x00\x08\x00\x00\x00\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00\x00\x00\x00\x00'
+
+def png_chunk(kind, body):
+    return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+png = open(f'{work}/plain.png', 'rb').read()
+after_ihdr = 8 + 25
+extra = (png_chunk(b'iCCP', b'display\0\0' + zlib.compress(icc)) + png_chunk(b'eXIf', exif) +
+         png_chunk(b'iTXt', b'XML:com.adobe.xmp\0\0\0\0\0' + xmp))
+open(f'{out}/png_icc_exif_xmp.png', 'wb').write(png[:after_ihdr] + extra + png[after_ihdr:])
+
+def jpeg_segment(marker, body):
+    return bytes([0xFF, marker]) + struct.pack('>H', 2 + len(body)) + body
+jpeg = open(f'{work}/plain.jpg', 'rb').read()
+extra = (jpeg_segment(0xE1, b'Exif\0\0' + exif) +
+         jpeg_segment(0xE1, b'http://ns.adobe.com/xap/1.0/\0' + xmp) +
+         jpeg_segment(0xE2, b'ICC_PROFILE\0\x01\x01' + icc))
+open(f'{out}/jpeg_icc_exif_xmp.jpg', 'wb').write(jpeg[:2] + extra + jpeg[2:])
+
+def riff_chunk(kind, body):
+    return kind + struct.pack('<I', len(body)) + body + b'\0' * (len(body) % 2)
+webp = open(f'{work}/plain.webp', 'rb').read()
+assert webp[12:16] == b'VP8 ', 'a simple lossy file'
+picture = webp[12:]
+width, height = (value & 0x3FFF for value in struct.unpack('<HH', picture[14:18]))
+flags = 0x20 | 0x08 | 0x04  # ICC, EXIF, XMP
+vp8x = bytes([flags, 0, 0, 0]) + (width - 1).to_bytes(3, 'little') + (height - 1).to_bytes(3, 'little')
+body = (b'WEBP' + riff_chunk(b'VP8X', vp8x) + riff_chunk(b'ICCP', icc) + picture +
+        riff_chunk(b'EXIF', exif) + riff_chunk(b'XMP ', xmp))
+open(f'{out}/webp_icc_exif_xmp.webp', 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
+PY
+
 "$magick" "$work/base.png" -quality 90 "$out/webp_lossy.webp"
 "$magick" "$work/base.png" -define webp:lossless=true "$out/webp_lossless.webp"
 "$magick" "$work/alpha.png" -quality 90 "$out/webp_alpha.webp"
@@ -77,6 +194,9 @@ for file in "$out"/png_* "$out"/jpeg_* "$out"/webp_*; do
     name=$(basename "$file")
     "$magick" "$file" -depth 8 "RGBA:$out/decoded/${name%.*}.rgba"
 done
+# The CMYK file through its profile into sRGB, perceptually, in place of the plain rule.
+"$magick" "$out/jpeg_cmyk_profile.jpg" -intent Perceptual -profile "$work/srgb.icc" -depth 8 \
+    "RGBA:$out/decoded/jpeg_cmyk_profile.rgba"
 
 "$(dirname "${BASH_SOURCE[0]}")/make_tiff_fixtures.sh" "$work" "$out"
 

@@ -9,9 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "formats/cmyk_profile.h"
 #include "formats/format_table.h"
 #include "picture/errors.h"
 #include "picture/pixel_store.h"
@@ -29,6 +32,12 @@ constexpr std::uint64_t kDecoderMemory = 2 * kMaxPixelStoreBytes;
 // announce thousands of them.
 constexpr int kMostScans = 500;
 constexpr std::size_t kLargestExif = 65533 - sizeof(kExifMark);
+// The namespace that marks the APP1 segment of an XMP packet, its final NUL included.
+constexpr std::string_view kXmpMark("http://ns.adobe.com/xap/1.0/\0", 29);
+// A packet larger than one segment holds would have to be split into the standard part and
+// extended ones, rewriting the XML; such a packet is left out of a JPEG file, as a large EXIF
+// block is.
+constexpr std::size_t kLargestJpegXmp = 65533 - kXmpMark.size();
 
 struct JpegErrors {
     jpeg_error_mgr manager{};
@@ -145,8 +154,10 @@ void cmykToBgr(const JSAMPLE* cmyk, std::uint8_t* bgr, JDIMENSION width, bool in
     }
 }
 
-// `cmykRow` holds one row of four-channel samples for a CMYK file.
-bool readRows(JpegReader& reader, JSAMPARRAY rows, JDIMENSION height, JSAMPLE* cmykRow) {
+// `cmykRow` holds one row of four-channel samples for a CMYK file, which the file's profile
+// turns into sRGB where there is one to use.
+bool readRows(JpegReader& reader, JSAMPARRAY rows, JDIMENSION height, JSAMPLE* cmykRow,
+              const CmykToSrgb* profile) {
     jpeg_decompress_struct& info = reader.info();
     if (setjmp(reader.errors().jump)) return false;
     jpeg_start_decompress(&info);
@@ -157,7 +168,11 @@ bool readRows(JpegReader& reader, JSAMPARRAY rows, JDIMENSION height, JSAMPLE* c
         const JDIMENSION y = info.output_scanline;
         if (isCmyk(info)) {
             if (jpeg_read_scanlines(&info, &cmykRow, 1) == 0) return false;
-            cmykToBgr(cmykRow, rows[y], info.output_width, info.saw_Adobe_marker != 0);
+            if (profile != nullptr) {
+                profile->convertRow(cmykRow, rows[y], info.output_width);
+            } else {
+                cmykToBgr(cmykRow, rows[y], info.output_width, info.saw_Adobe_marker != 0);
+            }
         } else if (jpeg_read_scanlines(&info, rows + y, height - y) == 0) {
             return false;
         }
@@ -166,7 +181,8 @@ bool readRows(JpegReader& reader, JSAMPARRAY rows, JDIMENSION height, JSAMPLE* c
     return !reader.errors().truncated;
 }
 
-// Reads the ICC profile into a malloc'd block the caller frees.
+// Reads the ICC profile into a malloc'd block the caller frees. libjpeg joins at most 255
+// segments that it saved at most 64 KB each: no profile is larger than about 16 MB.
 bool readIccProfile(JpegReader& reader, JOCTET** profile, unsigned int* length) {
     if (setjmp(reader.errors().jump)) return false;
     return jpeg_read_icc_profile(&reader.info(), profile, length) != 0;
@@ -185,11 +201,18 @@ PictureMetadata metadataOf(JpegReader& reader) {
         }
         std::free(profile);
     }
+    // The first of each kind counts. Extended XMP segments are not joined: the standard packet
+    // stands on its own.
     for (auto* marker = reader.info().marker_list; marker != nullptr; marker = marker->next) {
-        if (marker->marker == JPEG_APP0 + 1 && marker->data_length > sizeof(kExifMark) &&
-            std::memcmp(marker->data, kExifMark, sizeof(kExifMark)) == 0) {
-            metadata.exif = exifWithoutMark({marker->data, marker->data_length});
-            break;
+        if (marker->marker != JPEG_APP0 + 1) continue;
+        const std::span<const std::uint8_t> data(marker->data, marker->data_length);
+        if (metadata.exif.empty() && data.size() > sizeof(kExifMark) &&
+            std::memcmp(data.data(), kExifMark, sizeof(kExifMark)) == 0) {
+            metadata.exif = exifWithoutMark(data);
+        } else if (metadata.xmp.empty() && data.size() > kXmpMark.size() &&
+                   startsWith(data, kXmpMark)) {
+            const auto packet = data.subspan(kXmpMark.size());
+            metadata.xmp.assign(packet.begin(), packet.end());
         }
     }
     return metadata;
@@ -269,7 +292,8 @@ class JpegWriter {
 };
 
 bool writeAll(JpegWriter& writer, const EncoderRows& rows, const PictureMetadata& metadata,
-              int quality, JSAMPARRAY rowTable, const JOCTET* exif) {
+              int quality, JSAMPARRAY rowTable, const std::vector<JOCTET>& exif,
+              const std::vector<JOCTET>& xmp) {
     jpeg_compress_struct& info = writer.info();
     if (setjmp(writer.errors().jump)) return false;
     info.image_width = rows.width;
@@ -279,9 +303,11 @@ bool writeAll(JpegWriter& writer, const EncoderRows& rows, const PictureMetadata
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
-    if (exif != nullptr) {
-        jpeg_write_marker(&info, JPEG_APP0 + 1, exif,
-                          static_cast<unsigned int>(metadata.exif.size() + sizeof(kExifMark)));
+    for (const std::vector<JOCTET>* segment : {&exif, &xmp}) {
+        if (!segment->empty()) {
+            jpeg_write_marker(&info, JPEG_APP0 + 1, segment->data(),
+                              static_cast<unsigned int>(segment->size()));
+        }
     }
     if (!metadata.iccProfile.empty()) {
         jpeg_write_icc_profile(&info, metadata.iccProfile.data(),
@@ -293,6 +319,18 @@ bool writeAll(JpegWriter& writer, const EncoderRows& rows, const PictureMetadata
     }
     jpeg_finish_compress(&info);
     return true;
+}
+
+// The bytes of an APP1 segment: the mark, then the block. A block too large for one segment is
+// left out: it has no standard way to continue.
+std::vector<JOCTET> app1Segment(std::span<const JOCTET> mark,
+                                const std::vector<std::uint8_t>& block, std::size_t largest) {
+    std::vector<JOCTET> segment;
+    if (block.empty() || block.size() > largest) return segment;
+    segment.resize(mark.size() + block.size());
+    std::copy(mark.begin(), mark.end(), segment.begin());
+    std::copy(block.begin(), block.end(), segment.begin() + std::ptrdiff_t(mark.size()));
+    return segment;
 }
 
 }  // namespace
@@ -311,14 +349,20 @@ PictureFile decodeJpeg(std::span<const std::uint8_t> file, const SizeLimits& lim
     if (!couldHoldItsBlocks(info, file.size())) throw PictureFileError(kReadErrorMessage);
     // The saved markers are freed when the decompression finishes.
     result.metadata = metadataOf(reader);
-    // A CMYK file's profile describes its CMYK samples, not the RGB pixels made of them by the
-    // plain rule below; attached to those it would tell every later reader the wrong colours.
-    if (isCmyk(info)) result.metadata.iccProfile.clear();
+    // A CMYK file's profile describes its CMYK samples: with it they become sRGB, which the
+    // sRGB profile then says. Without a usable one they become RGB by the plain rule, and the
+    // profile, attached to those pixels, would tell every later reader the wrong colours.
+    std::optional<CmykToSrgb> profile;
+    if (isCmyk(info)) {
+        profile = CmykToSrgb::fromProfile(result.metadata.iccProfile, info.saw_Adobe_marker != 0);
+        result.metadata.iccProfile = profile ? srgbProfile() : std::vector<std::uint8_t>{};
+    }
     const RowsFromTop target = writableRowsFromTop(result.picture);
     std::vector<JSAMPROW> rows(info.image_height);
     for (JDIMENSION y = 0; y < info.image_height; ++y) rows[y] = target.row(y);
     std::vector<JSAMPLE> cmykRow(isCmyk(info) ? 4 * std::size_t{info.image_width} : 0);
-    if (!readRows(reader, rows.data(), info.image_height, cmykRow.data())) {
+    if (!readRows(reader, rows.data(), info.image_height, cmykRow.data(),
+                  profile ? &*profile : nullptr)) {
         throwReadFailure(reader.errors());
     }
     return result;
@@ -331,14 +375,11 @@ std::vector<std::uint8_t> encodeJpeg(const EncoderRows& rows, const PictureMetad
     for (std::uint32_t y = 0; y < rows.height; ++y) {
         rowTable[y] = const_cast<JSAMPROW>(rows.row(y));
     }
-    // A block too large for one APP1 segment is left out: it has no standard way to continue.
-    std::vector<JOCTET> exif;
-    if (!metadata.exif.empty() && metadata.exif.size() <= kLargestExif) {
-        exif.assign(std::begin(kExifMark), std::end(kExifMark));
-        exif.insert(exif.end(), metadata.exif.begin(), metadata.exif.end());
-    }
-    if (!writeAll(writer, rows, metadata, quality, rowTable.data(),
-                  exif.empty() ? nullptr : exif.data())) {
+    const std::vector<JOCTET> exif = app1Segment(kExifMark, metadata.exif, kLargestExif);
+    const std::vector<JOCTET> xmp =
+        app1Segment({reinterpret_cast<const JOCTET*>(kXmpMark.data()), kXmpMark.size()},
+                    metadata.xmp, kLargestJpegXmp);
+    if (!writeAll(writer, rows, metadata, quality, rowTable.data(), exif, xmp)) {
         if (writer.errors().outOfMemory) failOutOfMemory();
         throw PictureFileError(kWriteErrorMessage);
     }

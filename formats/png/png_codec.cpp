@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "formats/format_table.h"
@@ -22,6 +23,8 @@ namespace {
 // Larger ancillary chunks (an ICC profile, EXIF, text) are refused rather than allocated.
 constexpr png_alloc_size_t kLargestChunk = 16 * 1024 * 1024;
 constexpr int kCompressionLevel = 2;
+// The keyword of the iTXt chunk that holds an XMP packet.
+constexpr char kXmpKeyword[] = "XML:com.adobe.xmp";
 // Deflate packs at most 258 bytes into 2 bits, so no PNG holds more than about 1032 bytes of
 // rows for each byte of the file.
 constexpr std::uint64_t kMostRowBytesPerFileByte = 1032;
@@ -202,6 +205,18 @@ PictureMetadata metadataOf(png_structp png, png_infop info) {
     if (png_get_eXIf_1(png, info, &exifLength, &exif) != 0) {
         metadata.exif = exifWithoutMark({exif, exifLength});
     }
+    // libpng has already refused a chunk, and decompressed text, beyond kLargestChunk.
+    static_assert(kLargestChunk <= kLargestXmp);
+    png_textp texts = nullptr;
+    const int count = png_get_text(png, info, &texts, nullptr);
+    for (int i = 0; i < count; ++i) {
+        const png_text& text = texts[i];
+        if (text.compression >= PNG_ITXT_COMPRESSION_NONE &&
+            std::strcmp(text.key, kXmpKeyword) == 0 && text.text != nullptr) {
+            metadata.xmp.assign(text.text, text.text + text.itxt_length);
+            break;
+        }
+    }
     return metadata;
 }
 
@@ -229,8 +244,9 @@ class PngWriter {
     png_infop info_ = nullptr;
 };
 
+// `xmp` is the packet as a string, since libpng measures the text up to its NUL.
 bool writeAll(png_structp png, png_infop info, const EncoderRows& rows,
-              const PictureMetadata& metadata, png_bytepp rowTable) {
+              const PictureMetadata& metadata, png_bytepp rowTable, const std::string& xmp) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_IHDR(png, info, rows.width, rows.height, 8,
                  rows.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -245,6 +261,16 @@ bool writeAll(png_structp png, png_infop info, const EncoderRows& rows,
     if (!metadata.exif.empty()) {
         png_set_eXIf_1(png, info, static_cast<png_uint_32>(metadata.exif.size()),
                        const_cast<png_bytep>(metadata.exif.data()));
+    }
+    // Uncompressed, as readers of XMP expect it, with no language.
+    png_text text{};
+    if (!xmp.empty()) {
+        text.compression = PNG_ITXT_COMPRESSION_NONE;
+        text.key = const_cast<png_charp>(kXmpKeyword);
+        text.text = const_cast<png_charp>(xmp.c_str());
+        text.lang = const_cast<png_charp>("");
+        text.lang_key = const_cast<png_charp>("");
+        png_set_text(png, info, &text, 1);
     }
     // zlib's level 2 with libpng's adaptive row filters: on a 6000 x 4000 photograph about
     // 7 times as fast as the default level 6 for a file about 18 % larger (see the README).
@@ -292,7 +318,8 @@ std::vector<std::uint8_t> encodePng(const EncoderRows& rows, const PictureMetada
     for (std::uint32_t y = 0; y < rows.height; ++y) {
         rowTable[y] = const_cast<png_bytep>(rows.row(y));
     }
-    if (!writeAll(writer.png(), writer.info(), rows, metadata, rowTable.data())) {
+    const std::string xmp(metadata.xmp.begin(), metadata.xmp.end());
+    if (!writeAll(writer.png(), writer.info(), rows, metadata, rowTable.data(), xmp)) {
         if (state.outputFailure) std::rethrow_exception(state.outputFailure);
         if (state.outOfMemory) failOutOfMemory();
         throw PictureFileError(kWriteErrorMessage);

@@ -26,9 +26,11 @@ struct MuxRelease {
 };
 using MuxHandle = std::unique_ptr<WebPMux, MuxRelease>;
 
-std::vector<std::uint8_t> chunkOf(const WebPMux* mux, const char* name) {
+// A chunk larger than `largest` is left out.
+std::vector<std::uint8_t> chunkOf(const WebPMux* mux, const char* name,
+                                  std::size_t largest = SIZE_MAX) {
     WebPData chunk{};
-    if (WebPMuxGetChunk(mux, name, &chunk) != WEBP_MUX_OK) return {};
+    if (WebPMuxGetChunk(mux, name, &chunk) != WEBP_MUX_OK || chunk.size > largest) return {};
     return {chunk.bytes, chunk.bytes + chunk.size};
 }
 
@@ -36,12 +38,13 @@ PictureMetadata metadataOf(std::span<const std::uint8_t> file) {
     const WebPData data{file.data(), file.size()};
     const MuxHandle mux(WebPMuxCreate(&data, 0));
     if (!mux) return {};
-    return {chunkOf(mux.get(), "ICCP"), exifWithoutMark(chunkOf(mux.get(), "EXIF"))};
+    return {chunkOf(mux.get(), "ICCP"), exifWithoutMark(chunkOf(mux.get(), "EXIF")),
+            chunkOf(mux.get(), "XMP ", kLargestXmp)};
 }
 
 std::vector<std::uint8_t> withMetadata(std::vector<std::uint8_t> file,
                                        const PictureMetadata& metadata) {
-    if (metadata.iccProfile.empty() && metadata.exif.empty()) return file;
+    if (metadata == PictureMetadata{}) return file;
     const WebPData image{file.data(), file.size()};
     const MuxHandle mux(WebPMuxCreate(&image, 0));
     if (!mux) failOutOfMemory();
@@ -53,6 +56,7 @@ std::vector<std::uint8_t> withMetadata(std::vector<std::uint8_t> file,
     };
     setChunk("ICCP", metadata.iccProfile);
     setChunk("EXIF", metadata.exif);
+    setChunk("XMP ", metadata.xmp);
     WebPData assembled{};
     if (WebPMuxAssemble(mux.get(), &assembled) != WEBP_MUX_OK) {
         throw PictureFileError(kWriteErrorMessage);

@@ -12,6 +12,7 @@
 
 #include "files/memory_stream.h"
 #include "formats/any_picture.h"
+#include "formats/cmyk_profile.h"
 #include "picture/errors.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
 #include "tests/formats/format_fixture_support.h"
@@ -25,18 +26,45 @@ using testing::fixture;
 using testing::fixtureBytes;
 
 const char* const kFixtures[] = {
-    "png_rgb.png",         "png_rgba.png",      "png_grey.png",
-    "png_grey_alpha.png",  "png_palette.png",   "png_palette_trns.png",
-    "png_rgb16.png",       "jpeg_baseline.jpg", "jpeg_progressive.jpg",
-    "jpeg_icc_exif.jpg",   "jpeg_cmyk.jpg",     "webp_lossy.webp",
-    "webp_lossless.webp",  "webp_alpha.webp",   "tiff_rgb.tif",
-    "tiff_lzw.tif",        "tiff_deflate.tif",  "tiff_packbits.tif",
-    "tiff_jpeg.tif",       "tiff_rgba.tif",     "tiff_rgba_associated.tif",
-    "tiff_planes.tif",     "tiff_tiled.tif",    "tiff_grey.tif",
-    "tiff_grey_alpha.tif", "tiff_grey16.tif",   "tiff_rgb16.tif",
-    "tiff_palette.tif",    "tiff_bilevel.tif",  "tiff_cmyk.tif",
+    "png_rgb.png",
+    "png_rgba.png",
+    "png_grey.png",
+    "png_grey_alpha.png",
+    "png_palette.png",
+    "png_palette_trns.png",
+    "png_rgb16.png",
+    "jpeg_baseline.jpg",
+    "jpeg_progressive.jpg",
+    "jpeg_icc_exif.jpg",
+    "jpeg_cmyk.jpg",
+    "webp_lossy.webp",
+    "webp_lossless.webp",
+    "webp_alpha.webp",
+    "tiff_rgb.tif",
+    "tiff_lzw.tif",
+    "tiff_deflate.tif",
+    "tiff_packbits.tif",
+    "tiff_jpeg.tif",
+    "tiff_rgba.tif",
+    "tiff_rgba_associated.tif",
+    "tiff_planes.tif",
+    "tiff_tiled.tif",
+    "tiff_grey.tif",
+    "tiff_grey_alpha.tif",
+    "tiff_grey16.tif",
+    "tiff_rgb16.tif",
+    "tiff_palette.tif",
+    "tiff_bilevel.tif",
+    "tiff_cmyk.tif",
     "tiff_icc_xmp.tif",
+    "png_icc_exif_xmp.png",
+    "jpeg_icc_exif_xmp.jpg",
+    "webp_icc_exif_xmp.webp",
 };
+// Converted through its CMYK profile, which ImageMagick does with other arithmetic: compared
+// within a bound rather than exactly. Each file read makes a colour transform of its own, a
+// few milliseconds: the file is cut at every 17th length only.
+constexpr const char* kCmykWithProfile = "jpeg_cmyk_profile.jpg";
 
 std::string messageOfReading(const std::vector<std::uint8_t>& bytes,
                              const FormatSet& accepted = FormatSet::all(),
@@ -60,6 +88,66 @@ int largestDifference(const std::vector<std::uint8_t>& a, const std::vector<std:
     int largest = 0;
     for (std::size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
     return largest;
+}
+
+// A PNG's chunk checksum, so that libpng would take the inserted chunk as sound.
+std::uint32_t crc32Of(std::span<const std::uint8_t> bytes) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const std::uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// The file with a chunk of that kind and body right after its header.
+std::vector<std::uint8_t> pngWithChunk(std::vector<std::uint8_t> file, std::string_view kind,
+                                       const std::vector<std::uint8_t>& body) {
+    std::vector<std::uint8_t> chunk;
+    for (const int shift : {24, 16, 8, 0}) chunk.push_back(std::uint8_t(body.size() >> shift));
+    chunk.insert(chunk.end(), kind.begin(), kind.end());
+    chunk.insert(chunk.end(), body.begin(), body.end());
+    const std::uint32_t crc = crc32Of(std::span(chunk).subspan(4));
+    for (const int shift : {24, 16, 8, 0}) chunk.push_back(std::uint8_t(crc >> shift));
+    constexpr std::ptrdiff_t kAfterHeader = 8 + 25;
+    file.insert(file.begin() + kAfterHeader, chunk.begin(), chunk.end());
+    return file;
+}
+
+// An iCCP chunk's body: a name, deflate, and the profile as a zlib stream of one stored
+// block (at most 65535 bytes).
+std::vector<std::uint8_t> iccpBody(const std::vector<std::uint8_t>& profile) {
+    const auto length = std::uint16_t(profile.size());
+    const std::uint8_t head[] = {'p',
+                                 0,
+                                 0,
+                                 0x78,
+                                 0x01,
+                                 1,
+                                 std::uint8_t(length),
+                                 std::uint8_t(length >> 8),
+                                 std::uint8_t(~length),
+                                 std::uint8_t(~length >> 8)};
+    std::vector<std::uint8_t> body(std::begin(head), std::end(head));
+    body.reserve(body.size() + profile.size() + 4);
+    body.insert(body.end(), profile.begin(), profile.end());
+    std::uint32_t a = 1, b = 0;
+    for (const std::uint8_t byte : profile) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    const std::uint32_t adler = b << 16 | a;
+    for (const int shift : {24, 16, 8, 0}) body.push_back(std::uint8_t(adler >> shift));
+    return body;
+}
+
+double meanSquaredDifference(const std::vector<std::uint8_t>& a,
+                             const std::vector<std::uint8_t>& b) {
+    double squares = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        squares += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+    }
+    return squares / double(a.size());
 }
 
 TEST(Decoding, GivesThePixelsAndOpacityAnIndependentDecoderGives) {
@@ -101,15 +189,26 @@ TEST(Decoding, Reduces16BitChannelsToTheNearest8BitValue) {
     }
 }
 
-TEST(Decoding, TellsLosslessWebpAndKeepsTheProfileAndExifBlock) {
+TEST(Decoding, TellsLosslessWebpAndKeepsTheProfileExifBlockAndXmpPacket) {
     EXPECT_TRUE(fixture("webp_lossless.webp").lossless);
     EXPECT_FALSE(fixture("webp_lossy.webp").lossless);
 
-    const PictureFile photo = fixture("jpeg_icc_exif.jpg");
-    EXPECT_EQ(photo.metadata.iccProfile.size(), 296u);
     const std::vector<std::uint8_t> orientationSix = {
         'I', 'I', '*', 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<std::uint8_t> packet = fixtureBytes("packet.xmp");
+    ASSERT_GT(packet.size(), 300u);
+    for (const char* name :
+         {"png_icc_exif_xmp.png", "jpeg_icc_exif_xmp.jpg", "webp_icc_exif_xmp.webp"}) {
+        SCOPED_TRACE(name);
+        const PictureFile photo = fixture(name);
+        EXPECT_EQ(photo.metadata.iccProfile.size(), 296u);
+        EXPECT_EQ(photo.metadata.exif, orientationSix);
+        EXPECT_EQ(photo.metadata.xmp, packet);
+    }
+    const PictureFile photo = fixture("jpeg_icc_exif.jpg");
+    EXPECT_EQ(photo.metadata.iccProfile.size(), 296u);
     EXPECT_EQ(photo.metadata.exif, orientationSix);
+    EXPECT_TRUE(photo.metadata.xmp.empty());
     EXPECT_EQ(fixture("jpeg_baseline.jpg").metadata, PictureMetadata{});
 
     const PictureFile tiff = fixture("tiff_icc_xmp.tif");
@@ -122,36 +221,133 @@ TEST(Decoding, TellsLosslessWebpAndKeepsTheProfileAndExifBlock) {
     EXPECT_TRUE(fixture("tiff_cmyk.tif").metadata.iccProfile.empty());
 }
 
-TEST(Decoding, ACmykFilesProfileIsNotKeptForTheRgbPixelsMadeOfIt) {
-    // A profile that says CMYK at its colour space field, in one APP2 segment right after the
-    // start of the file.
+// An ICC profile that is a header and no tags, with the colour space named.
+std::vector<std::uint8_t> bareProfile(std::string_view colourSpace) {
     std::vector<std::uint8_t> profile(132, 0);
     profile[3] = 132;
-    std::copy_n("CMYK", 4, profile.begin() + 16);
+    profile[8] = 2;  // version 2.1
+    profile[9] = 0x10;
+    std::copy_n("mntr", 4, profile.begin() + 12);
+    std::copy(colourSpace.begin(), colourSpace.end(), profile.begin() + 16);
+    std::copy_n("XYZ ", 4, profile.begin() + 20);
     std::copy_n("acsp", 4, profile.begin() + 36);
-    std::vector<std::uint8_t> segment = {0xFF, 0xE2, 0, std::uint8_t(2 + 14 + profile.size())};
+    const std::uint8_t d50[] = {0, 0, 0xF6, 0xD6, 0, 1, 0, 0, 0, 0, 0xD3, 0x2D};
+    std::copy(std::begin(d50), std::end(d50), profile.begin() + 68);
+    return profile;
+}
+
+// The file with the profile in one APP2 segment right after the start of the file, and any
+// it had taken out.
+std::vector<std::uint8_t> jpegWithProfile(std::vector<std::uint8_t> file,
+                                          const std::vector<std::uint8_t>& profile) {
     const std::string_view mark("ICC_PROFILE\0\1\1", 14);
+    const auto found = std::search(file.begin(), file.end(), mark.begin(), mark.end());
+    if (found != file.end()) {
+        const auto segment = found - 4;
+        file.erase(segment, segment + 2 + (segment[2] << 8 | segment[3]));
+    }
+    const std::size_t length = 2 + mark.size() + profile.size();
+    std::vector<std::uint8_t> segment = {0xFF, 0xE2, std::uint8_t(length >> 8),
+                                         std::uint8_t(length)};
+    segment.reserve(2 + length);
     segment.insert(segment.end(), mark.begin(), mark.end());
     segment.insert(segment.end(), profile.begin(), profile.end());
-    std::vector<std::uint8_t> cmyk = fixtureBytes("jpeg_cmyk.jpg");
-    cmyk.insert(cmyk.begin() + 2, segment.begin(), segment.end());
+    file.insert(file.begin() + 2, segment.begin(), segment.end());
+    return file;
+}
 
-    MemoryByteSource source(cmyk);
-    const PictureFile file = readPicture(source, FormatSet::all());
-    EXPECT_EQ(file.picture.width(), fixture("jpeg_cmyk.jpg").picture.width());
-    EXPECT_TRUE(file.metadata.iccProfile.empty());
-    // The segment itself is sound: in an RGB file it is read back whole.
-    std::vector<std::uint8_t> rgb = fixtureBytes("jpeg_baseline.jpg");
-    rgb.insert(rgb.begin() + 2, segment.begin(), segment.end());
-    MemoryByteSource rgbSource(rgb);
-    EXPECT_EQ(readPicture(rgbSource, FormatSet::all()).metadata.iccProfile, profile);
+PictureFile read(const std::vector<std::uint8_t>& bytes) {
+    MemoryByteSource source(bytes);
+    return readPicture(source, FormatSet::all());
+}
+
+TEST(Decoding, ACmykFileBecomesSrgbThroughItsProfile) {
+    const PictureFile file = fixture(kCmykWithProfile);
+    const std::vector<std::uint8_t> reference = referenceOf(kCmykWithProfile);
+    const std::vector<std::uint8_t> colours = colourBytesOf(file.picture);
+    ASSERT_EQ(reference.size() / 4 * 3, colours.size());
+    // lcms2 turns the profile into a table sampled for 8-bit input, where ImageMagick works
+    // through it with 16 bits: the channels differ by half a level on average, a few near the
+    // paper's white by up to 8. (Without that table, none by more than 4.)
+    int largest = 0;
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const int difference = std::abs(colours[i] - reference[i / 3 * 4 + i % 3]);
+        largest = std::max(largest, difference);
+        total += std::size_t(difference);
+    }
+    EXPECT_LE(largest, 8);
+    EXPECT_LE(total, colours.size());
+    // The plain rule gives other colours from the same samples: the profile made these.
+    EXPECT_GT(meanSquaredDifference(colours, colourBytesOf(fixture("jpeg_cmyk.jpg").picture)), 20);
+    EXPECT_EQ(file.metadata.iccProfile, srgbProfile());
+    ASSERT_GE(srgbProfile().size(), 132u);
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(srgbProfile().data()) + 16, 4),
+              "RGB ");
+}
+
+TEST(Decoding, ACmykFileWithoutAUsableCmykProfileTakesThePlainRuleAndDropsIt) {
+    const PictureFile plain = fixture("jpeg_cmyk.jpg");
+    ASSERT_TRUE(plain.metadata.iccProfile.empty());
+    const std::vector<std::uint8_t> samples = fixtureBytes(kCmykWithProfile);
+    std::vector<std::uint8_t> cutShort = read(samples).metadata.iccProfile;
+    std::vector<std::uint8_t> lyingTagCount = bareProfile("CMYK");
+    lyingTagCount[128] = lyingTagCount[129] = 0xFF;
+    std::vector<std::uint8_t> noise(3000);
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = std::uint8_t(i * 7919 >> 3);
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> profile;
+    } cases[] = {
+        {"a CMYK header without tables", bareProfile("CMYK")},
+        {"a tag count far beyond the profile", lyingTagCount},
+        {"an RGB profile", fixture("jpeg_icc_exif.jpg").metadata.iccProfile},
+        {"noise", noise},
+        {"three bytes", {1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PictureFile file = read(jpegWithProfile(samples, c.profile));
+        EXPECT_EQ(colourBytesOf(file.picture), colourBytesOf(plain.picture));
+        EXPECT_TRUE(file.metadata.iccProfile.empty());
+    }
+}
+
+TEST(Decoding, AProfileIsKeptOnlyForTheRgbPixelsItDescribes) {
+    // Every reader gives RGB: a grey or CMYK profile does not describe those pixels, even
+    // where the file's samples were grey.
+    for (const std::string_view space : {"RGB ", "GRAY", "CMYK"}) {
+        SCOPED_TRACE(std::string(space));
+        const std::vector<std::uint8_t> profile = bareProfile(space);
+        const bool kept = space == "RGB ";
+        const PictureFile rgb = read(jpegWithProfile(fixtureBytes("jpeg_baseline.jpg"), profile));
+        EXPECT_EQ(rgb.metadata.iccProfile, kept ? profile : std::vector<std::uint8_t>{});
+        for (const PictureFormat format : {PictureFormat::Jpeg, PictureFormat::Webp}) {
+            PictureFile file = fixture("png_rgb.png");
+            file.metadata.iccProfile = profile;
+            MemoryByteSink sink;
+            writePicture(file, {format}, sink);
+            EXPECT_EQ(read(sink.bytes()).metadata.iccProfile,
+                      kept ? profile : std::vector<std::uint8_t>{});
+        }
+    }
+    const PictureFile grey =
+        read(pngWithChunk(fixtureBytes("png_grey.png"), "iCCP", iccpBody(bareProfile("GRAY"))));
+    EXPECT_EQ(grey.picture.bitsPerPixel(), 24);
+    EXPECT_TRUE(grey.metadata.iccProfile.empty());
+    const PictureFile rgb =
+        read(pngWithChunk(fixtureBytes("png_rgb.png"), "iCCP", iccpBody(bareProfile("RGB "))));
+    EXPECT_EQ(rgb.metadata.iccProfile, bareProfile("RGB "));
 }
 
 TEST(Decoding, AFileCutShortAnywhereIsRefusedWithAMessage) {
-    for (const std::string name : kFixtures) {
+    std::vector<std::string> names(std::begin(kFixtures), std::end(kFixtures));
+    names.emplace_back(kCmykWithProfile);
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const std::vector<std::uint8_t> whole = fixtureBytes(name);
-        for (std::size_t length = 1; length < whole.size(); ++length) {
+        const std::size_t step = name == kCmykWithProfile ? 17 : 1;
+        for (std::size_t length = 1; length < whole.size(); length += step) {
             const std::string message =
                 messageOfReading({whole.begin(), whole.begin() + std::ptrdiff_t(length)});
             // Every TIFF part is reached through offsets, so any cut is known as one.
@@ -240,24 +436,10 @@ TEST(Decoding, EveryReaderJudgesTheLimitsFromTheHeader) {
     }
 }
 
-// A PNG's chunk checksum, so that libpng would take the inserted chunk as sound.
-std::uint32_t crc32Of(std::span<const std::uint8_t> bytes) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (const std::uint8_t byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
-
 TEST(Decoding, AnAnimatedPngIsRefusedRatherThanCutToItsFirstFrame) {
     // Two frames, played forever, announced right after the header as animated files do.
-    std::vector<std::uint8_t> chunk = {0, 0, 0, 8, 'a', 'c', 'T', 'L', 0, 0, 0, 2, 0, 0, 0, 0};
-    const std::uint32_t crc = crc32Of(std::span(chunk).subspan(4));
-    for (const int shift : {24, 16, 8, 0}) chunk.push_back(std::uint8_t(crc >> shift));
-    std::vector<std::uint8_t> animated = fixtureBytes("png_rgb.png");
-    constexpr std::ptrdiff_t kAfterHeader = 8 + 25;
-    animated.insert(animated.begin() + kAfterHeader, chunk.begin(), chunk.end());
+    const std::vector<std::uint8_t> animated =
+        pngWithChunk(fixtureBytes("png_rgb.png"), "acTL", {0, 0, 0, 2, 0, 0, 0, 0});
     EXPECT_EQ(messageOfReading(animated), kSeveralPicturesMessage);
 }
 

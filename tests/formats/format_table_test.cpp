@@ -39,13 +39,20 @@ struct OutputCase {
     bool lossless;
 };
 
+// The *_icc_exif_xmp files carry all three blocks, and the CMYK file with a profile the sRGB
+// one it is converted into: written to every format that holds them, they must read back.
 constexpr InputCase kInputs[] = {
-    {"png_rgb.png", false},        {"png_rgba.png", true},       {"png_grey.png", false},
-    {"png_grey_alpha.png", true},  {"png_palette.png", false},   {"png_palette_trns.png", true},
-    {"png_rgb16.png", false},      {"jpeg_baseline.jpg", false}, {"jpeg_progressive.jpg", false},
-    {"jpeg_icc_exif.jpg", false},  {"jpeg_cmyk.jpg", false},     {"webp_lossy.webp", false},
-    {"webp_lossless.webp", false}, {"webp_alpha.webp", true},    {"tiff_lzw.tif", false},
-    {"tiff_rgba.tif", true},       {"tiff_jpeg.tif", false},     {"tiff_grey16.tif", false},
+    {"png_rgb.png", false},       {"png_rgba.png", true},
+    {"png_grey.png", false},      {"png_grey_alpha.png", true},
+    {"png_palette.png", false},   {"png_palette_trns.png", true},
+    {"png_rgb16.png", false},     {"png_icc_exif_xmp.png", false},
+    {"jpeg_baseline.jpg", false}, {"jpeg_progressive.jpg", false},
+    {"jpeg_icc_exif.jpg", false}, {"jpeg_icc_exif_xmp.jpg", false},
+    {"jpeg_cmyk.jpg", false},     {"jpeg_cmyk_profile.jpg", false},
+    {"webp_lossy.webp", false},   {"webp_lossless.webp", false},
+    {"webp_alpha.webp", true},    {"webp_icc_exif_xmp.webp", false},
+    {"tiff_lzw.tif", false},      {"tiff_rgba.tif", true},
+    {"tiff_jpeg.tif", false},     {"tiff_grey16.tif", false},
 };
 
 const OutputCase kOutputs[] = {
@@ -188,6 +195,21 @@ TEST(FormatTable, EachRowIsFoundByItsNameExtensionAndSignature) {
     EXPECT_EQ(formatOfExtension("a.TIFF"), PictureFormat::Tiff);
     EXPECT_EQ(formatOfExtension(".png"), std::nullopt) << "a hidden file has no extension";
     EXPECT_EQ(formatNamed("gif"), std::nullopt);
+}
+
+// One APP1 segment holds an XMP packet of at most 65504 bytes after its namespace; JPEG has
+// no standard way to continue a larger one without rewriting it, so that one is left out.
+TEST(FormatTableMetadata, AnXmpPacketBeyondOneJpegSegmentIsLeftOutOfJpegOnly) {
+    for (const std::size_t size : {65504u, 65505u}) {
+        PictureFile file = fixture("png_rgb.png");
+        file.metadata.xmp.assign(size, 'x');
+        for (const PictureFormat format :
+             {PictureFormat::Png, PictureFormat::Jpeg, PictureFormat::Webp}) {
+            const bool kept = format != PictureFormat::Jpeg || size == 65504;
+            EXPECT_EQ(writtenAndRead(file, {format}).metadata.xmp.size(), kept ? size : 0)
+                << formatRow(format).name << " " << size;
+        }
+    }
 }
 
 // JPEG holds at most 65500 pixels a side, WebP 16383. The picture is an RLE8 file that ends
