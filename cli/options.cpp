@@ -47,7 +47,9 @@ PictureFormat checkedFormat(const std::string& name) {
     // "jpg" is what most people call it, and what the files are named.
     const std::string_view named = name == "jpg" ? std::string_view("jpeg") : name;
     const auto format = formatNamed(named);
-    if (!format) throw UsageError("--format takes bmp, png, jpeg (or jpg) or webp: " + name);
+    if (!format || formatRow(*format).write == nullptr) {
+        throw UsageError("--format takes " + writableFormatNames() + " (jpg for jpeg): " + name);
+    }
     return *format;
 }
 
@@ -199,19 +201,28 @@ void refuseUnusedSettings(const Options& options) {
 }
 
 // An OUTPUT extension that names no format would quietly get the input's format, which is
-// seldom what "out.tiff" or a typo meant. Without an extension the input's format is kept.
+// seldom what "out.tiff" or a typo meant; one that names a format recolor only reads cannot be
+// written at all. Without an extension the input's format is kept.
 void refuseUnknownExtension(const Options& options) {
     if (options.mode != Options::Mode::Single || options.format || options.output == "-" ||
-        !hasExtension(options.output) || formatOfExtension(options.output)) {
+        !hasExtension(options.output)) {
         return;
     }
+    const std::optional<PictureFormat> named = formatOfExtension(options.output);
+    if (named && formatRow(*named).write != nullptr) return;
     std::string known;
     for (const FormatRow& row : formatTable()) {
+        if (row.write == nullptr) continue;
         for (const std::string_view extension : {row.extension, row.otherExtension}) {
             if (extension.empty()) continue;
             if (!known.empty()) known += ", ";
             known += extension;
         }
+    }
+    if (named) {
+        throw UsageError("OUTPUT " + options.output + " names " +
+                         std::string(formatRow(*named).title) +
+                         ", which recolor-cli reads but does not write; it writes " + known);
     }
     throw UsageError("OUTPUT " + options.output + " has an extension recolor-cli does not write (" +
                      known + "); give --format to write it anyway");

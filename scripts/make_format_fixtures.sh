@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes the small PNG, JPEG and WebP files that the format tests read, with ImageMagick,
-# into tests/data/formats/. The files are kept in the repository; run this again only to
+# Makes the small PNG, JPEG and WebP files that the format tests read, with ImageMagick, and
+# through make_avif_heic_fixtures.sh the AVIF and HEIC ones, into tests/data/formats/. The files are kept in the repository; run this again only to
 # change them. The EXIF block and the hostile headers are spliced in byte by byte, since
 # ImageMagick writes neither on request.
 set -euo pipefail
@@ -65,6 +65,8 @@ exif='Exif\x00\x00II*\x00\x08\x00\x00\x00\x01\x00\x12\x01\x03\x00\x01\x00\x00\x0
     printf "$exif"
     tail -c +3 "$work/icc.jpg"
 } >"$out/jpeg_icc_exif.jpg"
+
+"$(dirname "${BASH_SOURCE[0]}")/make_avif_heic_fixtures.sh" "$work/display.icc"
 
 "$magick" "$work/base.png" -quality 90 "$out/webp_lossy.webp"
 "$magick" "$work/base.png" -define webp:lossless=true "$out/webp_lossless.webp"

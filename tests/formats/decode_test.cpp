@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,11 +25,32 @@ using testing::fixture;
 using testing::fixtureBytes;
 
 const char* const kFixtures[] = {
-    "png_rgb.png",          "png_rgba.png",         "png_grey.png",  "png_grey_alpha.png",
-    "png_palette.png",      "png_palette_trns.png", "png_rgb16.png", "jpeg_baseline.jpg",
-    "jpeg_progressive.jpg", "jpeg_icc_exif.jpg",    "jpeg_cmyk.jpg", "webp_lossy.webp",
-    "webp_lossless.webp",   "webp_alpha.webp",
+    "png_rgb.png",          "png_rgba.png",         "png_grey.png",       "png_grey_alpha.png",
+    "png_palette.png",      "png_palette_trns.png", "png_rgb16.png",      "jpeg_baseline.jpg",
+    "jpeg_progressive.jpg", "jpeg_icc_exif.jpg",    "jpeg_cmyk.jpg",      "webp_lossy.webp",
+    "webp_lossless.webp",   "webp_alpha.webp",      "avif_420.avif",      "avif_10bit.avif",
+    "avif_12bit.avif",      "avif_alpha.avif",      "avif_lossless.avif", "avif_metadata.avif",
+    "avif_round10.avif",    "avif_round12.avif",    "heic_8bit.heic",     "heic_alpha.heic",
+    "heic_10bit.heic",
 };
+
+// References of 10- and 12-bit files: their decoders widen to 16 bits, which ImageMagick then
+// rounds to 8, so that a channel may differ by one from rounding the file's own value once.
+bool roundedTwice(std::string_view name) {
+    for (const std::string_view deep : {"avif_10bit.avif", "avif_12bit.avif", "avif_round10.avif",
+                                        "avif_round12.avif", "heic_10bit.heic"}) {
+        if (name == deep) return true;
+    }
+    return false;
+}
+
+int largestDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    int largest = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+    }
+    return largest;
+}
 
 std::string messageOfReading(const std::vector<std::uint8_t>& bytes,
                              const FormatSet& accepted = FormatSet::all(),
@@ -61,24 +83,34 @@ TEST(Decoding, GivesThePixelsAndOpacityAnIndependentDecoderGives) {
             colours.insert(colours.end(), &reference[i], &reference[i + 3]);
             opacity.push_back(reference[i + 3]);
         }
-        EXPECT_EQ(colourBytesOf(file.picture), colours);
+        const int tolerance = roundedTwice(name) ? 1 : 0;
+        EXPECT_LE(largestDifference(colourBytesOf(file.picture), colours), tolerance);
         if (file.picture.format().alpha) {
-            EXPECT_EQ(alphaOf(file.picture), opacity);
+            EXPECT_LE(largestDifference(alphaOf(file.picture), opacity), tolerance);
         } else {
             EXPECT_THAT(opacity, ::testing::Each(0xFF));
         }
     }
 }
 
-TEST(Decoding, Reduces16BitChannelsToTheNearest8BitValue) {
-    // The file's every pixel is 0x00FF, 0x01FF, 0x10FF: dropping the low byte would give
-    // 0, 1, 16.
-    const PictureFile file = fixture("png_rgb16.png");
-    EXPECT_EQ(file.picture.pixel(0, 0), packColour({1, 2, 17}));
-    EXPECT_EQ(file.picture.pixel(3, 1), packColour({1, 2, 17}));
+TEST(Decoding, ReducesDeeperChannelsToTheNearest8BitValue) {
+    // Every pixel of each file is one colour whose nearest 8-bit value differs from its high
+    // bits: 16-bit 0x00FF, 0x01FF, 0x10FF (high byte 0, 1, 16); 10-bit 3, 7, 515 (0, 1, 128);
+    // 12-bit 11, 25, 2047 (0, 1, 127).
+    const struct {
+        const char* name;
+        Rgb nearest;
+    } cases[] = {{"png_rgb16.png", {1, 2, 17}},
+                 {"avif_round10.avif", {1, 2, 128}},
+                 {"avif_round12.avif", {1, 2, 127}}};
+    for (const auto& c : cases) {
+        const PictureFile file = fixture(c.name);
+        EXPECT_EQ(file.picture.pixel(0, 0), packColour(c.nearest)) << c.name;
+        EXPECT_EQ(file.picture.pixel(3, 1), packColour(c.nearest)) << c.name;
+    }
 }
 
-TEST(Decoding, TellsLosslessWebpAndKeepsTheProfileAndExifBlock) {
+TEST(Decoding, TellsLosslessWebpAndKeepsTheMetadata) {
     EXPECT_TRUE(fixture("webp_lossless.webp").lossless);
     EXPECT_FALSE(fixture("webp_lossy.webp").lossless);
 
@@ -88,6 +120,23 @@ TEST(Decoding, TellsLosslessWebpAndKeepsTheProfileAndExifBlock) {
         'I', 'I', '*', 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(photo.metadata.exif, orientationSix);
     EXPECT_EQ(fixture("jpeg_baseline.jpg").metadata, PictureMetadata{});
+
+    // The same profile, EXIF block and XMP packet in AVIF and HEIC. HEIC pictures come turned
+    // as the file's own rotation says, so the orientation becomes 1, as stored.
+    const std::string_view packet = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/">)";
+    for (const char* name : {"avif_metadata.avif", "heic_metadata.heic"}) {
+        SCOPED_TRACE(name);
+        const PictureFile file = fixture(name);
+        EXPECT_EQ(file.metadata.iccProfile, photo.metadata.iccProfile);
+        std::vector<std::uint8_t> exif = orientationSix;
+        if (file.format == PictureFormat::Heic) exif[18] = 1;
+        EXPECT_EQ(file.metadata.exif, exif);
+        const std::string xmp(file.metadata.xmp.begin(), file.metadata.xmp.end());
+        EXPECT_TRUE(xmp.starts_with(packet)) << xmp;
+        EXPECT_NE(xmp.find("<dc:title>recolor</dc:title>"), std::string::npos);
+    }
+    EXPECT_EQ(fixture("avif_420.avif").metadata, PictureMetadata{});
+    EXPECT_EQ(fixture("heic_8bit.heic").metadata, PictureMetadata{});
 }
 
 TEST(Decoding, ACmykFilesProfileIsNotKeptForTheRgbPixelsMadeOfIt) {
@@ -139,7 +188,10 @@ TEST(Decoding, UnknownBytesGetTheBmpReadersMessageAndAHugeClaimIsOutOfMemory) {
     std::vector<std::uint8_t> riffWave = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
     riffWave.resize(64);
     EXPECT_EQ(messageOfReading(riffWave), kInvalidBitmapMessage);
-    for (const char* name : {"huge_claim.png", "huge_claim.jpg"}) {
+    // The AVIF and HEIC claims, 200000 x 200000, go beyond what AV1 and HEVC code: their
+    // libraries refuse them while they read the header.
+    for (const char* name :
+         {"huge_claim.png", "huge_claim.jpg", "huge_claim.avif", "huge_claim.heic"}) {
         EXPECT_EQ(messageOfReading(fixtureBytes(name)), kOutOfMemoryMessage) << name;
     }
 }
@@ -167,14 +219,6 @@ TEST(Decoding, AFormatRecolorDoesNotReadIsNamedButTheWindowsReaderStillJudgesIt)
         {bytes(std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12)), "JPEG 2000"},
         {bytes(std::string_view("II*\0", 4)), "TIFF"},
         {bytes(std::string_view("MM\0*", 4)), "TIFF"},
-        {bytes(std::string_view("\0\0\0\x1C"
-                                "ftypavif",
-                                12)),
-         "AVIF"},
-        {bytes(std::string_view("\0\0\0\x18"
-                                "ftypheic",
-                                12)),
-         "HEIC"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(messageOfReading(c.head), std::string(c.name) + kUnsupportedFormatSuffix)
@@ -194,10 +238,9 @@ TEST(Decoding, EveryReaderJudgesTheLimitsFromTheHeader) {
     const struct {
         std::vector<std::uint8_t> bytes;
         std::uint64_t pixels;
-    } cases[] = {{fixtureBytes("png_rgb.png"), 768},
-                 {fixtureBytes("jpeg_baseline.jpg"), 768},
-                 {fixtureBytes("webp_lossy.webp"), 768},
-                 {bmp, 4}};
+    } cases[] = {{fixtureBytes("png_rgb.png"), 768},     {fixtureBytes("jpeg_baseline.jpg"), 768},
+                 {fixtureBytes("webp_lossy.webp"), 768}, {fixtureBytes("avif_alpha.avif"), 768},
+                 {fixtureBytes("heic_8bit.heic"), 768},  {bmp, 4}};
     for (const auto& c : cases) {
         EXPECT_EQ(messageOfReading(c.bytes, FormatSet::all(), {.mostPixels = c.pixels - 1}),
                   kTooManyPixelsPrefix + std::to_string(c.pixels - 1) + kTooManyPixelsSuffix);
@@ -215,7 +258,7 @@ std::uint32_t crc32Of(std::span<const std::uint8_t> bytes) {
     return ~crc;
 }
 
-TEST(Decoding, AnAnimatedPngIsRefusedRatherThanCutToItsFirstFrame) {
+TEST(Decoding, AnAnimationOrCollectionIsRefusedRatherThanCutToItsFirstPicture) {
     // Two frames, played forever, announced right after the header as animated files do.
     std::vector<std::uint8_t> chunk = {0, 0, 0, 8, 'a', 'c', 'T', 'L', 0, 0, 0, 2, 0, 0, 0, 0};
     const std::uint32_t crc = crc32Of(std::span(chunk).subspan(4));
@@ -224,6 +267,10 @@ TEST(Decoding, AnAnimatedPngIsRefusedRatherThanCutToItsFirstFrame) {
     constexpr std::ptrdiff_t kAfterHeader = 8 + 25;
     animated.insert(animated.begin() + kAfterHeader, chunk.begin(), chunk.end());
     EXPECT_EQ(messageOfReading(animated), kSeveralPicturesMessage);
+    // Two frames of an AVIF sequence; two pictures side by side in a HEIC file.
+    for (const char* name : {"avif_animated.avif", "heic_collection.heic"}) {
+        EXPECT_EQ(messageOfReading(fixtureBytes(name)), kSeveralPicturesMessage) << name;
+    }
 }
 
 }  // namespace
