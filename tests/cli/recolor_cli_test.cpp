@@ -203,7 +203,7 @@ TEST_F(RecolorCliTest, WhatWouldBeIgnoredOrGuessedIsAUsageError) {
     for (const char* name : {"out.tiff", "out.bmp.part", "out."}) {
         const ProgramRun result = run({kSamplePath, file(name)});
         EXPECT_EQ(result.status, 2) << name;
-        EXPECT_NE(result.err.find("(.bmp, .png, .jpg, .jpeg, .webp)"), std::string::npos)
+        EXPECT_NE(result.err.find("(.bmp, .png, .jpg, .jpeg, .webp, .avif)"), std::string::npos)
             << result.err;
     }
     EXPECT_TRUE(folder.names().empty());
