@@ -93,6 +93,25 @@ TEST(Decoding, GivesThePixelsAndOpacityAnIndependentDecoderGives) {
     }
 }
 
+// A plain HEIF file that does not say it holds AV1 is left to libheif, which decodes it all
+// the same, to within rounding of what libavif gives.
+TEST(Decoding, APlainHeifFileOfAnAv1PictureIsReadThroughLibheif) {
+    std::vector<std::uint8_t> plain = fixtureBytes("avif_alpha.avif");
+    constexpr std::ptrdiff_t kMajorBrand = 8;
+    constexpr std::ptrdiff_t kFirstCompatibleBrand = 16;  // "avif"
+    for (const std::ptrdiff_t at : {kMajorBrand, kFirstCompatibleBrand}) {
+        std::copy_n("mif1", 4, plain.begin() + at);
+    }
+    MemoryByteSource source(plain);
+    const PictureFile file = readPicture(source, FormatSet::all());
+    EXPECT_EQ(file.format, PictureFormat::Heic);
+    const PictureFile avif = fixture("avif_alpha.avif");
+    ASSERT_EQ(file.picture.width(), avif.picture.width());
+    ASSERT_EQ(file.picture.height(), avif.picture.height());
+    EXPECT_LE(largestDifference(colourBytesOf(file.picture), colourBytesOf(avif.picture)), 1);
+    EXPECT_LE(largestDifference(alphaOf(file.picture), alphaOf(avif.picture)), 1);
+}
+
 TEST(Decoding, ReducesDeeperChannelsToTheNearest8BitValue) {
     // Every pixel of each file is one colour whose nearest 8-bit value differs from its high
     // bits: 16-bit 0x00FF, 0x01FF, 0x10FF (high byte 0, 1, 16); 10-bit 3, 7, 515 (0, 1, 128);
