@@ -1,6 +1,7 @@
 // Decodes a picture file and encodes it again in the same format and settings, nothing
-// more: no conversion, no temporary file. The floor for converting a PNG, JPEG or WebP file
-// with recolor-cli, which adds only the pass and the safe save to this.
+// more: no conversion, no temporary file. The floor for converting a PNG, JPEG, WebP or AVIF
+// file with recolor-cli, which adds only the pass and the safe save to this. OUT's extension,
+// where it names a format, chooses another, as for HEIC, which is read only.
 //   format_floor IN OUT [QUALITY]
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "files/memory_stream.h"
 #include "formats/any_picture.h"
+#include "formats/format_table.h"
 
 int main(int argc, char** argv) {
     using namespace recolor;
@@ -23,7 +25,7 @@ int main(int argc, char** argv) {
     MemoryByteSource source(bytes);
     const PictureFile file = readPicture(source, FormatSet::all());
     EncodeSettings settings;
-    settings.format = file.format;
+    settings.format = formatOfExtension(argv[2]).value_or(file.format);
     settings.quality = argc > 3 ? std::atoi(argv[3]) : kDefaultQuality;
     settings.lossless = file.lossless;
     MemoryByteSink sink;

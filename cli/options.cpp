@@ -49,8 +49,9 @@ PictureFormat checkedFormat(const std::string& name) {
     if (name == "jpg") named = "jpeg";
     if (name == "tif") named = "tiff";
     const auto format = formatNamed(named);
-    if (!format) {
-        throw UsageError("--format takes bmp, png, jpeg (or jpg), webp or tiff (or tif): " + name);
+    if (!format || formatRow(*format).write == nullptr) {
+        throw UsageError("--format takes " + writableFormatNames() +
+                         " (jpg for jpeg, tif for tiff): " + name);
     }
     return *format;
 }
@@ -203,19 +204,28 @@ void refuseUnusedSettings(const Options& options) {
 }
 
 // An OUTPUT extension that names no format would quietly get the input's format, which is
-// seldom what "out.tiff" or a typo meant. Without an extension the input's format is kept.
+// seldom what "out.tiff" or a typo meant; one that names a format recolor only reads cannot be
+// written at all. Without an extension the input's format is kept.
 void refuseUnknownExtension(const Options& options) {
     if (options.mode != Options::Mode::Single || options.format || options.output == "-" ||
-        !hasExtension(options.output) || formatOfExtension(options.output)) {
+        !hasExtension(options.output)) {
         return;
     }
+    const std::optional<PictureFormat> named = formatOfExtension(options.output);
+    if (named && formatRow(*named).write != nullptr) return;
     std::string known;
     for (const FormatRow& row : formatTable()) {
+        if (row.write == nullptr) continue;
         for (const std::string_view extension : {row.extension, row.otherExtension}) {
             if (extension.empty()) continue;
             if (!known.empty()) known += ", ";
             known += extension;
         }
+    }
+    if (named) {
+        throw UsageError("OUTPUT " + options.output + " names " +
+                         std::string(formatRow(*named).title) +
+                         ", which recolor-cli reads but does not write; it writes " + known);
     }
     throw UsageError("OUTPUT " + options.output + " has an extension recolor-cli does not write (" +
                      known + "); give --format to write it anyway");
@@ -344,7 +354,8 @@ std::string usageText() {
 }
 
 std::string helpText() {
-    return "Recolours BMP, PNG, JPEG, WebP and TIFF pictures as the recolor window does.\n\n" +
+    return "Recolours BMP, PNG, JPEG, WebP, TIFF, AVIF and HEIC pictures like the recolor\n"
+           "window.\n\n" +
            usageText() +
            "\n"
            "  --multiply R,G,B    multiply colour (default 255,0,0)\n"
@@ -377,11 +388,12 @@ std::string helpText() {
            "                      this program may run on); the results and messages are\n"
            "                      the same as with one\n"
            "  --quiet             no progress line on a terminal\n"
-           "  --format F          write as bmp, png, jpeg (or jpg), webp or tiff (or tif)\n"
-           "                      whatever OUTPUT's extension; with --output-dir the names\n"
-           "                      take the format's extension\n"
-           "  --quality Q         JPEG and lossy WebP quality, 1 to 100 (default 90)\n"
-           "  --lossless          write WebP losslessly\n"
+           "  --format F          write as bmp, png, jpeg (or jpg), webp, tiff (or tif) or\n"
+           "                      avif whatever OUTPUT's extension; with --output-dir the\n"
+           "                      names take the format's extension\n"
+           "  --quality Q         JPEG, lossy WebP and lossy AVIF quality, 1 to 100\n"
+           "                      (default 90)\n"
+           "  --lossless          write WebP and AVIF losslessly\n"
            "  --max-pixels N      refuse a picture of more than N pixels, judged from its\n"
            "                      header (default: what the 2 GiB pixel store holds)\n"
            "  -h, --help          show this text\n"
@@ -395,20 +407,21 @@ std::string helpText() {
            "(./- names a file called -). A batch refuses two INPUTs with the same name and\n"
            "an output that would replace an INPUT, before it writes anything.\n"
            "\n"
-           "A file's format is recognised by its first bytes, whatever its name. The\n"
-           "output format follows OUTPUT's extension (.bmp, .png, .jpg, .jpeg, .webp,\n"
-           ".tif, .tiff, any case); any other is refused unless --format is given, and\n"
-           "none keeps the input's format. An empty standard input is an error; an empty\n"
-           "file is the empty picture, which only BMP holds, as an empty file. PNG is\n"
-           "written as 8-bit RGB, or RGBA where the picture has transparency; TIFF the\n"
-           "same, compressed with Deflate; 16-bit channels are rounded to the nearest\n"
-           "8-bit value. A lossless WebP input stays lossless unless --quality is given.\n"
-           "The ICC colour profile, the EXIF block and the XMP packet are copied to PNG,\n"
-           "JPEG and WebP outputs, the profile and the XMP packet to TIFF; BMP drops\n"
-           "them, and JPEG drops transparency. A CMYK JPEG file becomes sRGB through its\n"
-           "CMYK profile. A TIFF file of several pages is refused. A picture wider or\n"
-           "taller than the output format holds (PNG 1000000, JPEG 65500, WebP 16383)\n"
-           "is refused before it is decoded.\n"
+           "A file's format is recognised by its first bytes, whatever its name. The output\n"
+           "format follows OUTPUT's extension (.bmp, .png, .jpg, .jpeg, .webp, .tif, .tiff,\n"
+           ".avif, any case); any other is refused unless --format is given, and none keeps\n"
+           "the input's format. HEIC (.heic, .heif) is read only. An empty standard input\n"
+           "is an error; an empty file is the empty picture, which only BMP holds, as an\n"
+           "empty file. PNG is written as 8-bit RGB, or RGBA where the picture has\n"
+           "transparency; TIFF the same, compressed with Deflate; 10-, 12- and 16-bit\n"
+           "channels are rounded to the nearest 8-bit value. A lossless WebP input stays\n"
+           "lossless unless --quality is given. The ICC colour profile, the EXIF block and\n"
+           "the XMP packet are copied to PNG, JPEG, WebP and AVIF outputs, the profile and\n"
+           "the XMP packet to TIFF; BMP drops them, and JPEG drops transparency. A CMYK\n"
+           "JPEG file becomes sRGB through its CMYK profile. A file of several pictures\n"
+           "(animated, or TIFF pages) is refused. A picture wider or taller than the output\n"
+           "format holds (PNG 1000000, JPEG 65500, WebP 16383, AVIF 65536) is refused\n"
+           "before it is decoded.\n"
            "\n"
            "Exit status: 0 done, 1 a number or a file failed, 2 usage error; 130 or 143\n"
            "when Ctrl-C or SIGTERM stopped a batch after the files under way.\n";

@@ -42,7 +42,11 @@ PictureFile readPicture(ByteSource& source, const FormatSet& accepted, const Rea
 void writePicture(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink) {
     // The empty picture is the empty file, whatever the format.
     const PictureFormat format = file.picture.empty() ? PictureFormat::Bmp : settings.format;
-    formatRow(format).write(file, settings, sink);
+    const FormatRow& row = formatRow(format);
+    if (row.write == nullptr) {
+        throw PictureFileError(std::string(row.title) + kUnwritableFormatSuffix);
+    }
+    row.write(file, settings, sink);
 }
 
 PictureFile loadPicture(const std::string& path, const FormatSet& accepted,

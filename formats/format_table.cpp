@@ -5,8 +5,10 @@
 #include <initializer_list>
 #include <stdexcept>
 
+#include "formats/avif/avif_codec.h"
 #include "formats/bmp/bmp_reader.h"
 #include "formats/bmp/bmp_writer.h"
+#include "formats/heic/heic_codec.h"
 #include "formats/jpeg/jpeg_codec.h"
 #include "formats/png/png_codec.h"
 #include "formats/tiff/tiff_codec.h"
@@ -15,7 +17,7 @@
 namespace recolor {
 namespace {
 
-constexpr std::array<FormatRow, 5> kFormats{{
+constexpr std::array<FormatRow, 7> kFormats{{
     {PictureFormat::Bmp, "bmp", "BMP", ".bmp", "", isBmp, 0, readBmp, writeBmpAs},
     {PictureFormat::Png, "png", "PNG", ".png", "", isPng, kLargestPngSide, readPng, writePng},
     {PictureFormat::Jpeg, "jpeg", "JPEG", ".jpg", ".jpeg", isJpeg, kLargestJpegSide, readJpeg,
@@ -23,6 +25,10 @@ constexpr std::array<FormatRow, 5> kFormats{{
     {PictureFormat::Webp, "webp", "WebP", ".webp", "", isWebp, kLargestWebpSide, readWebp,
      writeWebp},
     {PictureFormat::Tiff, "tiff", "TIFF", ".tif", ".tiff", isTiff, 0, readTiff, writeTiff},
+    // Before HEIC: both are HEIF files, told apart by their brands.
+    {PictureFormat::Avif, "avif", "AVIF", ".avif", "", isAvif, kLargestAvifSide, readAvif,
+     writeAvif},
+    {PictureFormat::Heic, "heic", "HEIC", ".heic", ".heif", isHeic, 0, readHeic, nullptr},
 }};
 
 std::string lowerCase(std::string_view text) {
@@ -47,14 +53,6 @@ struct UnreadableFormat {
     std::string_view name;
     bool (*recognises)(std::span<const std::uint8_t> head);
 };
-
-// An ISO media file ("....ftyp" then its brand) of one of `brands`, four letters each.
-bool hasIsoBrand(std::span<const std::uint8_t> head,
-                 std::initializer_list<std::string_view> brands) {
-    if (head.size() < 12 || !startsWith(head.subspan(4), "ftyp")) return false;
-    return std::any_of(brands.begin(), brands.end(),
-                       [&](std::string_view brand) { return startsWith(head.subspan(8), brand); });
-}
 
 // A text file can say what it is only at its start; an XML declaration is taken for SVG, the
 // one XML picture format a user is likely to hand over.
@@ -86,14 +84,6 @@ const UnreadableFormat kUnreadable[] = {
          return startsWith(head, "\xFF\x4F\xFF\x51") ||
                 startsWith(head, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12));
      }},
-    {"AVIF",
-     [](auto head) {
-         return hasIsoBrand(head, {"avif", "avis"});
-     }},
-    {"HEIC",
-     [](auto head) {
-         return hasIsoBrand(head, {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"});
-     }},
 };
 
 template <typename Matches>
@@ -104,6 +94,26 @@ std::optional<PictureFormat> firstRow(Matches matches) {
 }
 
 }  // namespace
+
+bool hasIsoBrand(std::span<const std::uint8_t> head, std::initializer_list<std::string_view> brands,
+                 bool compatible) {
+    constexpr std::size_t kMajorBrand = 8;
+    constexpr std::size_t kCompatibleBrands = 16;  // after the minor version
+    if (head.size() < kMajorBrand + 4 || !startsWith(head.subspan(4), "ftyp")) return false;
+    const auto isOneOf = [&](std::span<const std::uint8_t> at) {
+        return std::any_of(brands.begin(), brands.end(),
+                           [&](std::string_view brand) { return startsWith(at, brand); });
+    };
+    if (isOneOf(head.subspan(kMajorBrand))) return true;
+    if (!compatible) return false;
+    const std::uint64_t boxSize =
+        (std::uint64_t{head[0]} << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+    const std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(boxSize, head.size()));
+    for (std::size_t at = kCompatibleBrands; at + 4 <= end; at += 4) {
+        if (isOneOf(head.subspan(at, 4))) return true;
+    }
+    return false;
+}
 
 std::span<const FormatRow> formatTable() { return kFormats; }
 
@@ -123,6 +133,16 @@ std::optional<std::string_view> unreadableFormatOf(std::span<const std::uint8_t>
         if (format.recognises(head)) return format.name;
     }
     return std::nullopt;
+}
+
+std::string writableFormatNames() {
+    std::string names;
+    for (const FormatRow& row : kFormats) {
+        if (row.write == nullptr) continue;
+        if (!names.empty()) names += ", ";
+        names += row.name;
+    }
+    return names;
 }
 
 std::optional<PictureFormat> formatNamed(std::string_view name) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,13 +31,14 @@ struct FormatRow {
     // Reads a whole file of this format, refusing from its header a picture beyond `limits`.
     // Throws PictureFileError with the user's message.
     PictureFile (*read)(ByteSource& source, const SizeLimits& limits);
-    // Writes a picture of any format as this one. Throws PictureFileError; the sink's failures
-    // pass through.
+    // Writes a picture of any format as this one, or null for a format recolor only reads.
+    // Throws PictureFileError; the sink's failures pass through.
     void (*write)(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink);
 };
 
-// How many first bytes a row's `recognises` is given.
-inline constexpr std::size_t kSignatureBytes = 12;
+// How many first bytes a row's `recognises` is given: enough for an ISO media file's major
+// brand and the first few of its compatible brands.
+inline constexpr std::size_t kSignatureBytes = 32;
 
 // Whether `bytes` begins with `mark`, for the rows' `recognises`.
 inline bool startsWith(std::span<const std::uint8_t> bytes, std::string_view mark) {
@@ -44,6 +46,11 @@ inline bool startsWith(std::span<const std::uint8_t> bytes, std::string_view mar
            std::equal(mark.begin(), mark.end(), bytes.begin(),
                       [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
 }
+
+// Whether `head` begins an ISO media file ("....ftyp") whose major brand is one of `brands`, or,
+// with `compatible`, that lists one of them among the compatible brands `head` holds.
+bool hasIsoBrand(std::span<const std::uint8_t> head, std::initializer_list<std::string_view> brands,
+                 bool compatible = false);
 
 std::span<const FormatRow> formatTable();
 const FormatRow& formatRow(PictureFormat format);
@@ -55,6 +62,9 @@ std::optional<PictureFormat> formatOfSignature(std::span<const std::uint8_t> hea
 // The name of a picture format that a file's first bytes announce but that recolor does not
 // read ("GIF", "JPEG XL"), or none. Formats with a row are not among them.
 std::optional<std::string_view> unreadableFormatOf(std::span<const std::uint8_t> head);
+
+// The names of the formats recolor writes, for a message: "bmp, png, jpeg, webp, avif".
+std::string writableFormatNames();
 
 // The format --format names, or none.
 std::optional<PictureFormat> formatNamed(std::string_view name);

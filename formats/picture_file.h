@@ -39,8 +39,8 @@ inline constexpr int kDefaultQuality = 90;
 // How to write a picture.
 struct EncodeSettings {
     PictureFormat format = PictureFormat::Bmp;
-    int quality = kDefaultQuality;  // 1..100, JPEG and lossy WebP
-    bool lossless = false;          // WebP
+    int quality = kDefaultQuality;  // 1..100, JPEG, lossy WebP and lossy AVIF
+    bool lossless = false;          // WebP and AVIF
 };
 
 }  // namespace recolor

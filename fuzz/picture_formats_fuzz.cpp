@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "files/memory_stream.h"
 #include "formats/any_picture.h"
@@ -36,6 +37,15 @@ void rewrite(const PictureFile& file, PictureFormat format) {
     require(again.picture.height() == file.picture.height());
 }
 
+// One of the formats with a writer, chosen by the input so that each is reached.
+PictureFormat writableFormat(std::size_t choice) {
+    std::vector<PictureFormat> writable;
+    for (const FormatRow& row : formatTable()) {
+        if (row.write != nullptr) writable.push_back(row.format);
+    }
+    return writable[choice % writable.size()];
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -49,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::int64_t pixels = std::int64_t{file.picture.width()} * file.picture.height();
     if (!file.picture.empty() && pixels <= kLargestRewritten) {
-        const std::span<const FormatRow> rows = formatTable();
-        rewrite(file, rows[size % rows.size()].format);
+        rewrite(file, writableFormat(size));
     }
     return 0;
 }

@@ -23,6 +23,9 @@ inline constexpr const char* kOutOfMemoryMessage =
 // name, then this.
 inline constexpr const char* kUnsupportedFormatSuffix = " 画像には対応していません";
 
+// A picture to be written in a format recolor only reads: the format's name, then this.
+inline constexpr const char* kUnwritableFormatSuffix = " 画像の書き込みには対応していません";
+
 // A picture larger than a limit recolor-cli was given or that of the format it is to be
 // written in: the text before and after the number.
 inline constexpr const char* kTooManyPixelsPrefix = "画像のピクセル数が上限の ";

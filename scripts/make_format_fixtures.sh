@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the small PNG, JPEG, WebP and TIFF files that the format tests read, with ImageMagick,
-# into tests/data/formats/. The files are kept in the repository; run this again only to
+# and through make_avif_heic_fixtures.sh the AVIF and HEIC ones, into tests/data/formats/.
+# The files are kept in the repository; run this again only to
 # change them. The EXIF block and the hostile headers are spliced in byte by byte, since
 # ImageMagick writes neither on request.
 set -euo pipefail
@@ -182,6 +183,8 @@ body = (b'WEBP' + riff_chunk(b'VP8X', vp8x) + riff_chunk(b'ICCP', icc) + picture
         riff_chunk(b'EXIF', exif) + riff_chunk(b'XMP ', xmp))
 open(f'{out}/webp_icc_exif_xmp.webp', 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
 PY
+
+"$(dirname "${BASH_SOURCE[0]}")/make_avif_heic_fixtures.sh" "$work/display.icc"
 
 "$magick" "$work/base.png" -quality 90 "$out/webp_lossy.webp"
 "$magick" "$work/base.png" -define webp:lossless=true "$out/webp_lossless.webp"

@@ -131,6 +131,8 @@ TEST_F(FileArgumentsTest, NothingIsLostToAnEmptyInput) {
          picture.size()},
         {"cp in.bmp out.bmp && touch empty && $CLI --format tif empty out.bmp", 1, writeError,
          picture.size()},
+        {"cp in.bmp out.bmp && touch empty && $CLI --format avif empty out.bmp", 1, writeError,
+         picture.size()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);

@@ -1,5 +1,5 @@
-// recolor-cli with PNG, JPEG and WebP: which format each output gets, the options that steer
-// the encoders, and refusals, run as the built program.
+// recolor-cli with PNG, JPEG, WebP, AVIF and HEIC: which format each output gets, the options that
+// steer the encoders, and refusals, run as the built program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -94,6 +94,10 @@ TEST_F(FormatsCli, TheOutputFormatFollowsTheOptionThenTheExtensionThenTheInput) 
         {{"--format", "tif"}, "jpeg_baseline.jpg", "out.txt", PictureFormat::Tiff},
         {{}, "tiff_planes.tif", "out", PictureFormat::Tiff},
         {{}, "tiff_jpeg.tif", "out.png", PictureFormat::Png},
+        {{}, "png_rgba.png", "out.avif", PictureFormat::Avif},
+        {{}, "heic_alpha.heic", "out.png", PictureFormat::Png},
+        {{}, "avif_10bit.avif", "out", PictureFormat::Avif},
+        {{"--format", "avif"}, "heic_10bit.heic", "out.heif", PictureFormat::Avif},
     };
     for (const Case& c : cases) {
         const std::string output = folder.file(c.output);
@@ -184,6 +188,8 @@ TEST_F(FormatsCli, UnknownBytesAndHugeClaimsEndWithTheirMessageAndWriteNothing) 
         {"tall_claim.jpg", kReadErrorMessage},
         {"tiff_huge_claim.tif", kOutOfMemoryMessage},
         {"tiff_tall_claim.tif", nullptr},
+        {"huge_claim.avif", kOutOfMemoryMessage},
+        {"huge_claim.heic", kOutOfMemoryMessage},
     };
     for (const auto& claim : claims) {
         const MeasuredRun huge = runCli({kFixtures + claim.name, output}, logs);
@@ -237,6 +243,9 @@ TEST_F(FormatsCli, SideAndPixelLimitsAreJudgedFromTheHeaderBeforeDecoding) {
         {{"--max-pixels=767", kFixtures + "tiff_lzw.tif", "out.tif"}, pixelsMessage("767")},
         {{"--max-pixels=768", kFixtures + "tiff_lzw.tif", "out.tiff"}, ""},
         {{kFixtures + "tiff_huge_claim.tif", "out.jpg"}, sideMessage("JPEG", "65500")},
+        {{"--max-pixels=767", kFixtures + "avif_alpha.avif", "out.png"}, pixelsMessage("767")},
+        {{"--max-pixels=767", kFixtures + "heic_alpha.heic", "out.png"}, pixelsMessage("767")},
+        {{"--max-pixels=768", kFixtures + "heic_alpha.heic", "out.avif"}, ""},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = c.arguments;
@@ -246,6 +255,32 @@ TEST_F(FormatsCli, SideAndPixelLimitsAreJudgedFromTheHeaderBeforeDecoding) {
         EXPECT_EQ(run.err, c.message) << arguments.front();
         EXPECT_EQ(std::filesystem::exists(arguments.back()), c.message.empty());
     }
+}
+
+TEST_F(FormatsCli, HeicIsReadButNeverWritten) {
+    const std::string output = folder.file("out.heic");
+    const MeasuredRun named = runCli({kFixtures + "png_rgb.png", output}, logs);
+    EXPECT_EQ(named.status, 2);
+    EXPECT_NE(named.err.find("HEIC, which recolor-cli reads but does not write; it writes .bmp, "
+                             ".png, .jpg, .jpeg, .webp, .avif"),
+              std::string::npos)
+        << named.err;
+    const MeasuredRun asked = runCli({"--format", "heic", kFixtures + "png_rgb.png", output}, logs);
+    EXPECT_EQ(asked.status, 2);
+    EXPECT_NE(asked.err.find("--format takes bmp, png, jpeg, webp, avif (jpg for jpeg): heic"),
+              std::string::npos)
+        << asked.err;
+    EXPECT_FALSE(std::filesystem::exists(output));
+
+    // In place a file keeps its format, which for HEIC cannot be written: that file fails and
+    // stays as it was.
+    const std::string photo = folder.file("photo.heic");
+    std::filesystem::copy_file(kFixtures + "heic_8bit.heic", photo);
+    const MeasuredRun inPlace = runCli({"--in-place", "--quiet", photo}, logs);
+    EXPECT_EQ(inPlace.status, 1);
+    EXPECT_NE(inPlace.err.find(std::string("HEIC") + kUnwritableFormatSuffix), std::string::npos)
+        << inPlace.err;
+    EXPECT_EQ(readBytes(photo), readBytes(kFixtures + "heic_8bit.heic"));
 }
 
 TEST(FormatOptions, QualityFormatAndLosslessAreCheckedAsTheyAreRead) {
@@ -270,6 +305,7 @@ TEST(FormatOptions, QualityFormatAndLosslessAreCheckedAsTheyAreRead) {
                                                                  {"--format", "gif"},
                                                                  {"--format", "JPG"},
                                                                  {"--format", "TIF"},
+                                                                 {"--format", "heic"},
                                                                  {"--max-pixels", "0"},
                                                                  {"--max-pixels", "-1"},
                                                                  {"--max-pixels", "1e6"},

@@ -203,7 +203,7 @@ TEST_F(RecolorCliTest, WhatWouldBeIgnoredOrGuessedIsAUsageError) {
     for (const char* name : {"out.gif", "out.bmp.part", "out."}) {
         const ProgramRun result = run({kSamplePath, file(name)});
         EXPECT_EQ(result.status, 2) << name;
-        EXPECT_NE(result.err.find("(.bmp, .png, .jpg, .jpeg, .webp, .tif, .tiff)"),
+        EXPECT_NE(result.err.find("(.bmp, .png, .jpg, .jpeg, .webp, .tif, .tiff, .avif)"),
                   std::string::npos)
             << result.err;
     }

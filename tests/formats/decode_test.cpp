@@ -60,11 +60,40 @@ const char* const kFixtures[] = {
     "png_icc_exif_xmp.png",
     "jpeg_icc_exif_xmp.jpg",
     "webp_icc_exif_xmp.webp",
+    "avif_420.avif",
+    "avif_10bit.avif",
+    "avif_12bit.avif",
+    "avif_alpha.avif",
+    "avif_lossless.avif",
+    "avif_metadata.avif",
+    "avif_round10.avif",
+    "avif_round12.avif",
+    "heic_8bit.heic",
+    "heic_alpha.heic",
+    "heic_10bit.heic",
 };
 // Converted through its CMYK profile, which ImageMagick does with other arithmetic: compared
 // within a bound rather than exactly. Each file read makes a colour transform of its own, a
 // few milliseconds: the file is cut at every 17th length only.
 constexpr const char* kCmykWithProfile = "jpeg_cmyk_profile.jpg";
+
+// References of 10- and 12-bit files: their decoders widen to 16 bits, which ImageMagick then
+// rounds to 8, so that a channel may differ by one from rounding the file's own value once.
+bool roundedTwice(std::string_view name) {
+    for (const std::string_view deep : {"avif_10bit.avif", "avif_12bit.avif", "avif_round10.avif",
+                                        "avif_round12.avif", "heic_10bit.heic"}) {
+        if (name == deep) return true;
+    }
+    return false;
+}
+
+int largestDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    int largest = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
+    }
+    return largest;
+}
 
 std::string messageOfReading(const std::vector<std::uint8_t>& bytes,
                              const FormatSet& accepted = FormatSet::all(),
@@ -164,32 +193,56 @@ TEST(Decoding, GivesThePixelsAndOpacityAnIndependentDecoderGives) {
             colours.insert(colours.end(), &reference[i], &reference[i + 3]);
             opacity.push_back(reference[i + 3]);
         }
-        if (name == "tiff_rgba_associated.tif") {
-            // Colours stored premultiplied by opacity: that decoder divides them out by other
-            // rounding than ours, round(colour * 255 / opacity).
-            EXPECT_LE(largestDifference(colourBytesOf(file.picture), colours), 1);
-        } else {
-            EXPECT_EQ(colourBytesOf(file.picture), colours);
-        }
+        // Colours stored premultiplied by opacity: that decoder divides them out by other rounding
+        // than ours, round(colour * 255 / opacity).
+        const bool otherRounding = roundedTwice(name) || name == "tiff_rgba_associated.tif";
+        EXPECT_LE(largestDifference(colourBytesOf(file.picture), colours), otherRounding ? 1 : 0);
         if (file.picture.format().alpha) {
-            EXPECT_EQ(alphaOf(file.picture), opacity);
+            EXPECT_LE(largestDifference(alphaOf(file.picture), opacity), tolerance);
         } else {
             EXPECT_THAT(opacity, ::testing::Each(0xFF));
         }
     }
 }
 
-TEST(Decoding, Reduces16BitChannelsToTheNearest8BitValue) {
-    // The file's every pixel is 0x00FF, 0x01FF, 0x10FF: dropping the low byte would give
-    // 0, 1, 16.
-    for (const char* name : {"png_rgb16.png", "tiff_rgb16.tif"}) {
-        const PictureFile file = fixture(name);
-        EXPECT_EQ(file.picture.pixel(0, 0), packColour({1, 2, 17})) << name;
-        EXPECT_EQ(file.picture.pixel(3, 1), packColour({1, 2, 17})) << name;
+// A plain HEIF file that does not say it holds AV1 is left to libheif, which decodes it all
+// the same, to within rounding of what libavif gives.
+TEST(Decoding, APlainHeifFileOfAnAv1PictureIsReadThroughLibheif) {
+    std::vector<std::uint8_t> plain = fixtureBytes("avif_alpha.avif");
+    constexpr std::ptrdiff_t kMajorBrand = 8;
+    constexpr std::ptrdiff_t kFirstCompatibleBrand = 16;  // "avif"
+    for (const std::ptrdiff_t at : {kMajorBrand, kFirstCompatibleBrand}) {
+        std::copy_n("mif1", 4, plain.begin() + at);
+    }
+    MemoryByteSource source(plain);
+    const PictureFile file = readPicture(source, FormatSet::all());
+    EXPECT_EQ(file.format, PictureFormat::Heic);
+    const PictureFile avif = fixture("avif_alpha.avif");
+    ASSERT_EQ(file.picture.width(), avif.picture.width());
+    ASSERT_EQ(file.picture.height(), avif.picture.height());
+    EXPECT_LE(largestDifference(colourBytesOf(file.picture), colourBytesOf(avif.picture)), 1);
+    EXPECT_LE(largestDifference(alphaOf(file.picture), alphaOf(avif.picture)), 1);
+}
+
+TEST(Decoding, ReducesDeeperChannelsToTheNearest8BitValue) {
+    // Every pixel of each file is one colour whose nearest 8-bit value differs from its high
+    // bits: 16-bit 0x00FF, 0x01FF, 0x10FF (high byte 0, 1, 16); 10-bit 3, 7, 515 (0, 1, 128);
+    // 12-bit 11, 25, 2047 (0, 1, 127).
+    const struct {
+        const char* name;
+        Rgb nearest;
+    } cases[] = {{"png_rgb16.png", {1, 2, 17}},
+                 {"tiff_rgb16.tif", {1, 2, 17}},
+                 {"avif_round10.avif", {1, 2, 128}},
+                 {"avif_round12.avif", {1, 2, 127}}};
+    for (const auto& c : cases) {
+        const PictureFile file = fixture(c.name);
+        EXPECT_EQ(file.picture.pixel(0, 0), packColour(c.nearest)) << c.name;
+        EXPECT_EQ(file.picture.pixel(3, 1), packColour(c.nearest)) << c.name;
     }
 }
 
-TEST(Decoding, TellsLosslessWebpAndKeepsTheProfileExifBlockAndXmpPacket) {
+TEST(Decoding, TellsLosslessWebpAndKeepsTheMetadata) {
     EXPECT_TRUE(fixture("webp_lossless.webp").lossless);
     EXPECT_FALSE(fixture("webp_lossy.webp").lossless);
 
@@ -219,6 +272,23 @@ TEST(Decoding, TellsLosslessWebpAndKeepsTheProfileExifBlockAndXmpPacket) {
     EXPECT_EQ(fixture("tiff_rgb.tif").metadata, PictureMetadata{});
     // A CMYK file's profile would not describe the RGB pixels made of it; this one has none.
     EXPECT_TRUE(fixture("tiff_cmyk.tif").metadata.iccProfile.empty());
+
+    // The same profile, EXIF block and XMP packet in AVIF and HEIC. HEIC pictures come turned
+    // as the file's own rotation says, so the orientation becomes 1, as stored.
+    const std::string_view packet = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/">)";
+    for (const char* name : {"avif_metadata.avif", "heic_metadata.heic"}) {
+        SCOPED_TRACE(name);
+        const PictureFile file = fixture(name);
+        EXPECT_EQ(file.metadata.iccProfile, photo.metadata.iccProfile);
+        std::vector<std::uint8_t> exif = orientationSix;
+        if (file.format == PictureFormat::Heic) exif[18] = 1;
+        EXPECT_EQ(file.metadata.exif, exif);
+        const std::string xmp(file.metadata.xmp.begin(), file.metadata.xmp.end());
+        EXPECT_TRUE(xmp.starts_with(packet)) << xmp;
+        EXPECT_NE(xmp.find("<dc:title>recolor</dc:title>"), std::string::npos);
+    }
+    EXPECT_EQ(fixture("avif_420.avif").metadata, PictureMetadata{});
+    EXPECT_EQ(fixture("heic_8bit.heic").metadata, PictureMetadata{});
 }
 
 // An ICC profile that is a header and no tags, with the colour space named.
@@ -371,7 +441,8 @@ TEST(Decoding, UnknownBytesGetTheBmpReadersMessageAndAHugeClaimIsOutOfMemory) {
     std::vector<std::uint8_t> riffWave = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
     riffWave.resize(64);
     EXPECT_EQ(messageOfReading(riffWave), kInvalidBitmapMessage);
-    for (const char* name : {"huge_claim.png", "huge_claim.jpg", "tiff_huge_claim.tif"}) {
+    for (const char* name : {"huge_claim.png", "huge_claim.jpg", "tiff_huge_claim.tif",
+                             "huge_claim.avif", "huge_claim.heic"}) {
         EXPECT_EQ(messageOfReading(fixtureBytes(name)), kOutOfMemoryMessage) << name;
     }
 }
@@ -397,14 +468,6 @@ TEST(Decoding, AFormatRecolorDoesNotReadIsNamedButTheWindowsReaderStillJudgesIt)
         {bytes(std::string_view("\0\0\0\x0CJXL \r\n\x87\n", 12)), "JPEG XL"},
         {bytes("\xFF\x4F\xFF\x51"), "JPEG 2000"},
         {bytes(std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12)), "JPEG 2000"},
-        {bytes(std::string_view("\0\0\0\x1C"
-                                "ftypavif",
-                                12)),
-         "AVIF"},
-        {bytes(std::string_view("\0\0\0\x18"
-                                "ftypheic",
-                                12)),
-         "HEIC"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(messageOfReading(c.head), std::string(c.name) + kUnsupportedFormatSuffix)
@@ -428,6 +491,8 @@ TEST(Decoding, EveryReaderJudgesTheLimitsFromTheHeader) {
                  {fixtureBytes("jpeg_baseline.jpg"), 768},
                  {fixtureBytes("webp_lossy.webp"), 768},
                  {fixtureBytes("tiff_tiled.tif"), 768},
+                 {fixtureBytes("avif_alpha.avif"), 768},
+                 {fixtureBytes("heic_8bit.heic"), 768},
                  {bmp, 4}};
     for (const auto& c : cases) {
         EXPECT_EQ(messageOfReading(c.bytes, FormatSet::all(), {.mostPixels = c.pixels - 1}),
@@ -436,11 +501,15 @@ TEST(Decoding, EveryReaderJudgesTheLimitsFromTheHeader) {
     }
 }
 
-TEST(Decoding, AnAnimatedPngIsRefusedRatherThanCutToItsFirstFrame) {
+TEST(Decoding, AnAnimationOrCollectionIsRefusedRatherThanCutToItsFirstPicture) {
     // Two frames, played forever, announced right after the header as animated files do.
     const std::vector<std::uint8_t> animated =
         pngWithChunk(fixtureBytes("png_rgb.png"), "acTL", {0, 0, 0, 2, 0, 0, 0, 0});
     EXPECT_EQ(messageOfReading(animated), kSeveralPicturesMessage);
+    // Two frames of an AVIF sequence; two pictures side by side in a HEIC file.
+    for (const char* name : {"avif_animated.avif", "heic_collection.heic"}) {
+        EXPECT_EQ(messageOfReading(fixtureBytes(name)), kSeveralPicturesMessage) << name;
+    }
 }
 
 }  // namespace

@@ -53,6 +53,9 @@ constexpr InputCase kInputs[] = {
     {"webp_alpha.webp", true},    {"webp_icc_exif_xmp.webp", false},
     {"tiff_lzw.tif", false},      {"tiff_rgba.tif", true},
     {"tiff_jpeg.tif", false},     {"tiff_grey16.tif", false},
+    {"avif_420.avif", false},     {"avif_10bit.avif", false},
+    {"avif_alpha.avif", true},    {"heic_8bit.heic", false},
+    {"heic_10bit.heic", false},   {"heic_alpha.heic", true},
 };
 
 const OutputCase kOutputs[] = {
@@ -62,6 +65,8 @@ const OutputCase kOutputs[] = {
     {"webp_lossy", {PictureFormat::Webp, 90}, false},
     {"webp_lossless", {PictureFormat::Webp, 90, true}, true},
     {"tiff", {PictureFormat::Tiff}, true},
+    {"avif_lossy", {PictureFormat::Avif, 90}, false},
+    {"avif_lossless", {PictureFormat::Avif, 90, true}, true},
 };
 
 // Quality 90 keeps these small pictures above 30 dB, the posterised palette ones included; a
@@ -170,7 +175,7 @@ TEST(FormatTableFromBmp, EveryDepthIsWrittenByItsColoursAndOpaque) {
             }
         }
         for (const PictureFormat format :
-             {PictureFormat::Png, PictureFormat::Webp, PictureFormat::Tiff}) {
+             {PictureFormat::Png, PictureFormat::Webp, PictureFormat::Tiff, PictureFormat::Avif}) {
             const PictureFile again = writtenAndRead(file, {format, 90, true});
             EXPECT_EQ(colourBytesOf(again.picture), colourBytesOf(file.picture));
             EXPECT_EQ(again.picture.bitsPerPixel(), 24);
@@ -184,6 +189,7 @@ TEST(FormatTable, EachRowIsFoundByItsNameExtensionAndSignature) {
         EXPECT_EQ(formatOfExtension("a/b" + std::string(row.extension)), row.format) << row.name;
         EXPECT_EQ(withExtensionOf("photo.x", row.format), "photo" + std::string(row.extension));
         EXPECT_EQ(&formatRow(row.format), &row) << row.name;
+        if (row.write == nullptr) continue;
         // What the row writes, its own reader recognises.
         MemoryByteSink sink;
         row.write({Picture::create(2, 2, {24, {}})}, {row.format}, sink);
@@ -193,6 +199,7 @@ TEST(FormatTable, EachRowIsFoundByItsNameExtensionAndSignature) {
     }
     EXPECT_EQ(formatOfExtension("a.JPEG"), PictureFormat::Jpeg);
     EXPECT_EQ(formatOfExtension("a.TIFF"), PictureFormat::Tiff);
+    EXPECT_EQ(formatOfExtension("a.HEIF"), PictureFormat::Heic);
     EXPECT_EQ(formatOfExtension(".png"), std::nullopt) << "a hidden file has no extension";
     EXPECT_EQ(formatNamed("gif"), std::nullopt);
 }
@@ -212,13 +219,14 @@ TEST(FormatTableMetadata, AnXmpPacketBeyondOneJpegSegmentIsLeftOutOfJpegOnly) {
     }
 }
 
-// JPEG holds at most 65500 pixels a side, WebP 16383. The picture is an RLE8 file that ends
-// at once, so that it costs a few bytes.
+// JPEG holds at most 65500 pixels a side, WebP 16383, AVIF 65536. The picture is an RLE8 file that
+// ends at once, so that it costs a few bytes.
 TEST(FormatTableFromBmp, APictureTooLargeForTheOutputIsTheEncodersWriteError) {
     const struct {
         PictureFormat format;
         std::int32_t height;
-    } cases[] = {{PictureFormat::Jpeg, 65501}, {PictureFormat::Webp, 16384}};
+    } cases[] = {
+        {PictureFormat::Jpeg, 65501}, {PictureFormat::Webp, 16384}, {PictureFormat::Avif, 65537}};
     for (const auto& c : cases) {
         const PictureFile file = testing::readBytes(testing::BmpFixture{
             .width = 1,
@@ -267,6 +275,37 @@ TEST(FormatTableToTiff, AnOpaquePictureHasNoOpacityAndTheMetadataComesBack) {
     EXPECT_EQ(colourBytesOf(again.picture), colourBytesOf(opaque));
     EXPECT_EQ(again.metadata, file.metadata);
     EXPECT_EQ(again.format, PictureFormat::Tiff);
+}
+
+// AVIF and HEIC are both HEIF files: the brands tell them apart, a plain HEIF file that lists
+// AVIF among its compatible brands included; any other plain one is left to libheif.
+TEST(FormatTable, AvifAndHeicAreToldApartByTheirBrands) {
+    const auto head = [](std::string_view brands) {
+        std::vector<std::uint8_t> bytes = {0,   0,   0,   std::uint8_t(8 + brands.size()),
+                                           'f', 't', 'y', 'p'};
+        bytes.insert(bytes.end(), brands.begin(), brands.end());
+        return bytes;
+    };
+    const struct {
+        std::string_view brands;  // major, minor version, compatible
+        std::optional<PictureFormat> format;
+    } cases[] = {
+        {std::string_view("avif\0\0\0\0avifmif1miaf", 20), PictureFormat::Avif},
+        {std::string_view("avis\0\0\0\0avismsf1", 16), PictureFormat::Avif},
+        {std::string_view("mif1\0\0\0\0mif1miafavif", 20), PictureFormat::Avif},
+        {std::string_view("heic\0\0\0\0mif1heic", 16), PictureFormat::Heic},
+        {std::string_view("heix\0\0\0\0mif1heix", 16), PictureFormat::Heic},
+        {std::string_view("mif1\0\0\0\0mif1heic", 16), PictureFormat::Heic},
+        {std::string_view("msf1\0\0\0\0msf1", 12), PictureFormat::Heic},
+        {std::string_view("isom\0\0\0\0isomavc1", 16), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatOfSignature(head(c.brands)), c.format) << c.brands.substr(0, 4);
+    }
+    // A compatible brand beyond the box is not the file's.
+    std::vector<std::uint8_t> cut = head(std::string_view("mif1\0\0\0\0mif1avif", 16));
+    cut[3] = 20;
+    EXPECT_EQ(formatOfSignature(cut), PictureFormat::Heic);
 }
 
 }  // namespace

@@ -1,0 +1,256 @@
+#include "formats/avif/avif_codec.h"
+
+#include <avif/avif.h>
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include "formats/format_table.h"
+#include "picture/errors.h"
+#include "picture/pixel_store.h"
+
+namespace recolor {
+namespace {
+
+// libavif 1.x's own mapping of a 1..100 quality onto AV1's quantizers 0..63 (best to worst),
+// so that a quality means what it will mean with a newer library: 90 is quantizer 6.
+constexpr int kWorstQuantizer = 63;
+int quantizerOf(int quality) { return ((100 - quality) * kWorstQuantizer + 50) / 100; }
+
+// The encoder's speed, 0 (slowest) to 10: see the table in docs/performance.md.
+constexpr int kEncoderSpeed = 8;
+
+struct DecoderRelease {
+    void operator()(avifDecoder* decoder) const { avifDecoderDestroy(decoder); }
+};
+struct EncoderRelease {
+    void operator()(avifEncoder* encoder) const { avifEncoderDestroy(encoder); }
+};
+struct ImageRelease {
+    void operator()(avifImage* image) const { avifImageDestroy(image); }
+};
+struct OutputRelease {
+    void operator()(avifRWData* data) const { avifRWDataFree(data); }
+};
+
+int threadCount() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+[[noreturn]] void throwReadFailure(avifResult result) {
+    if (result == AVIF_RESULT_TRUNCATED_DATA) throw PictureFileError(kReadErrorMessage);
+    if (result == AVIF_RESULT_OUT_OF_MEMORY) failOutOfMemory();
+    throw PictureFileError(kInvalidBitmapMessage);
+}
+
+void check(avifResult result) {
+    if (result != AVIF_RESULT_OK) throwReadFailure(result);
+}
+
+// libavif hands the Exif item as stored: the offset of the TIFF header first, four bytes, then
+// whatever the writer put before it ("Exif\0\0" or nothing).
+std::vector<std::uint8_t> tiffStructureOf(const avifRWData& exif) {
+    const std::span<const std::uint8_t> block(exif.data, exif.size);
+    const auto isTiff = [](std::span<const std::uint8_t> bytes) {
+        return startsWith(bytes, std::string_view("II*\0", 4)) ||
+               startsWith(bytes, std::string_view("MM\0*", 4));
+    };
+    if (block.empty() || isTiff(block)) return {block.begin(), block.end()};
+    if (block.size() < 4) return {};
+    const std::uint64_t offset =
+        (std::uint64_t{block[0]} << 24) | (block[1] << 16) | (block[2] << 8) | block[3];
+    if (offset > block.size() - 4) return {};
+    return exifWithoutMark(block.subspan(4 + offset));
+}
+
+PictureMetadata metadataOf(const avifImage& image) {
+    PictureMetadata metadata;
+    metadata.iccProfile.assign(image.icc.data, image.icc.data + image.icc.size);
+    metadata.exif = tiffStructureOf(image.exif);
+    metadata.xmp.assign(image.xmp.data, image.xmp.data + image.xmp.size);
+    return metadata;
+}
+
+// The rows of a picture stored bottom-up, written by the library from the lowest address as
+// if top-down, put the right way up.
+void turnRowsOver(Picture& picture) {
+    const std::span<std::uint8_t> bytes = picture.writablePixelBytes();
+    const std::size_t rowBytes = picture.rowBytes();
+    std::size_t top = 0;
+    std::size_t bottom = static_cast<std::size_t>(picture.height() - 1);
+    for (; top < bottom; ++top, --bottom) {
+        std::swap_ranges(bytes.begin() + std::ptrdiff_t(top * rowBytes),
+                         bytes.begin() + std::ptrdiff_t((top + 1) * rowBytes),
+                         bytes.begin() + std::ptrdiff_t(bottom * rowBytes));
+    }
+}
+
+// 10- and 12-bit channels to the nearest 8-bit value, round(v * 255 / most).
+void roundInto(const avifRGBImage& rgb, int channels, const RowsFromTop& rows) {
+    const std::uint32_t most = (1u << rgb.depth) - 1;
+    const std::size_t values = std::size_t{rgb.width} * static_cast<std::size_t>(channels);
+    for (std::uint32_t y = 0; y < rgb.height; ++y) {
+        const auto* in =
+            reinterpret_cast<const std::uint16_t*>(rgb.pixels + std::size_t{rgb.rowBytes} * y);
+        std::uint8_t* out = rows.row(y);
+        for (std::size_t i = 0; i < values; ++i) {
+            out[i] = static_cast<std::uint8_t>((std::uint32_t{in[i]} * 510 + most) / (2 * most));
+        }
+    }
+}
+
+// Converts the decoded YUV through the file's own matrix and range into the picture.
+void convertInto(const avifImage& image, bool alpha, Picture& picture) {
+    avifRGBImage rgb;
+    avifRGBImageSetDefaults(&rgb, &image);
+    rgb.format = alpha ? AVIF_RGB_FORMAT_BGRA : AVIF_RGB_FORMAT_BGR;
+    rgb.depth = image.depth;
+    if (image.depth == 8) {
+        // Straight into the picture, its rows from the lowest address, then turned over.
+        rgb.pixels = picture.writablePixelBytes().data();
+        rgb.rowBytes = static_cast<std::uint32_t>(picture.rowBytes());
+        check(avifImageYUVToRGB(&image, &rgb));
+        if (picture.rowOrder() == RowOrder::BottomUp) turnRowsOver(picture);
+        return;
+    }
+    // Our own buffer: the library's allocator ends the process when memory runs out.
+    const std::size_t values = std::size_t{rgb.width} * (alpha ? 4 : 3);
+    std::vector<std::uint16_t> deep(values * rgb.height);
+    rgb.pixels = reinterpret_cast<std::uint8_t*>(deep.data());
+    rgb.rowBytes = static_cast<std::uint32_t>(values * sizeof(std::uint16_t));
+    check(avifImageYUVToRGB(&image, &rgb));
+    roundInto(rgb, alpha ? 4 : 3, writableRowsFromTop(picture));
+}
+
+// The rows as the library takes them: from the top at a forward stride, as they are unless the
+// picture is stored bottom-up, then copied into `copy`.
+const std::uint8_t* forwardRows(const EncoderRows& rows, std::vector<std::uint8_t>& copy) {
+    if (rows.stride > 0) return rows.top;
+    const std::size_t rowBytes = std::size_t{rows.width} * std::size_t(rows.bytesPerPixel);
+    copy.resize(rowBytes * rows.height);
+    for (std::uint32_t y = 0; y < rows.height; ++y) {
+        std::copy_n(rows.row(y), rowBytes, copy.begin() + std::ptrdiff_t(y * rowBytes));
+    }
+    return copy.data();
+}
+
+void setMetadata(avifImage& image, const PictureMetadata& metadata) {
+    if (!metadata.iccProfile.empty()) {
+        avifImageSetProfileICC(&image, metadata.iccProfile.data(), metadata.iccProfile.size());
+    }
+    if (!metadata.exif.empty()) {
+        // The library also turns the block's orientation into the file's own rotation and
+        // mirroring, which AVIF readers follow where they ignore EXIF.
+        avifImageSetMetadataExif(&image, metadata.exif.data(), metadata.exif.size());
+    }
+    if (!metadata.xmp.empty()) {
+        avifImageSetMetadataXMP(&image, metadata.xmp.data(), metadata.xmp.size());
+    }
+}
+
+}  // namespace
+
+PictureFile decodeAvif(std::span<const std::uint8_t> file, const SizeLimits& limits) {
+    const std::unique_ptr<avifDecoder, DecoderRelease> decoder(avifDecoderCreate());
+    if (!decoder) failOutOfMemory();
+    decoder->maxThreads = threadCount();
+    // The sides AV1 holds, and the most pixels this libavif decodes at all (it refuses a higher
+    // limit); a smaller picture is judged below against the limits and the store, from the
+    // parsed header and before anything is decoded.
+    decoder->imageDimensionLimit = kLargestAvifSide;
+    decoder->imageSizeLimit = AVIF_DEFAULT_IMAGE_SIZE_LIMIT;
+    // Files from older writers lack properties that later rules require (the pixel
+    // information, the alpha plane's own size); their pictures are sound.
+    decoder->strictFlags = AVIF_STRICT_DISABLED;
+    check(avifDecoderSetIOMemory(decoder.get(), file.data(), file.size()));
+    const avifResult parsed = avifDecoderParse(decoder.get());
+    // A picture beyond those library limits is told only by its diagnostic text.
+    if (parsed == AVIF_RESULT_BMFF_PARSE_FAILED &&
+        std::string_view(decoder->diag.error).find("too large") != std::string_view::npos) {
+        failOutOfMemory();
+    }
+    check(parsed);
+    if (decoder->imageCount > 1) throw PictureFileError(kSeveralPicturesMessage);
+
+    const avifImage& header = *decoder->image;
+    const bool alpha = decoder->alphaPresent != 0;
+    checkSizeLimits(limits, header.width, header.height);
+    if (!fitsStoreLimit(header.width, header.height, alpha)) failOutOfMemory();
+    check(avifDecoderNextImage(decoder.get()));
+
+    const avifImage& image = *decoder->image;
+    PictureFile result;
+    result.format = PictureFormat::Avif;
+    result.picture = decodeTarget(image.width, image.height, alpha);
+    convertInto(image, alpha, result.picture);
+    result.metadata = metadataOf(image);
+    return result;
+}
+
+std::vector<std::uint8_t> encodeAvif(const EncoderRows& rows, const PictureMetadata& metadata,
+                                     int quality, bool lossless) {
+    // Beyond this AV1 has no room, and the library would refuse.
+    if (rows.width > kLargestAvifSide || rows.height > kLargestAvifSide) {
+        throw PictureFileError(kWriteErrorMessage);
+    }
+    // Lossy pictures share their colour between 2 x 2 pixels, as JPEG and WebP do: a third
+    // smaller for the same quality. Lossless needs every pixel's colour, and the green, blue and
+    // red channels stored as they are rather than through a matrix that rounds.
+    const std::unique_ptr<avifImage, ImageRelease> image(
+        avifImageCreate(rows.width, rows.height, 8,
+                        lossless ? AVIF_PIXEL_FORMAT_YUV444 : AVIF_PIXEL_FORMAT_YUV420));
+    if (!image) failOutOfMemory();
+    image->yuvRange = AVIF_RANGE_FULL;
+    image->colorPrimaries = AVIF_COLOR_PRIMARIES_BT709;
+    image->transferCharacteristics = AVIF_TRANSFER_CHARACTERISTICS_SRGB;
+    image->matrixCoefficients =
+        lossless ? AVIF_MATRIX_COEFFICIENTS_IDENTITY : AVIF_MATRIX_COEFFICIENTS_BT601;
+    setMetadata(*image, metadata);
+
+    std::vector<std::uint8_t> copy;
+    avifRGBImage rgb;
+    avifRGBImageSetDefaults(&rgb, image.get());
+    rgb.format = rows.bytesPerPixel == 3 ? AVIF_RGB_FORMAT_BGR : AVIF_RGB_FORMAT_BGRA;
+    rgb.ignoreAlpha = rows.alpha ? AVIF_FALSE : AVIF_TRUE;
+    rgb.pixels = const_cast<std::uint8_t*>(forwardRows(rows, copy));
+    rgb.rowBytes = static_cast<std::uint32_t>(
+        rows.stride > 0 ? rows.stride : std::ptrdiff_t(rows.width) * rows.bytesPerPixel);
+    const avifResult converted = avifImageRGBToYUV(image.get(), &rgb);
+    if (converted == AVIF_RESULT_OUT_OF_MEMORY) failOutOfMemory();
+    if (converted != AVIF_RESULT_OK) throw PictureFileError(kWriteErrorMessage);
+
+    const std::unique_ptr<avifEncoder, EncoderRelease> encoder(avifEncoderCreate());
+    if (!encoder) failOutOfMemory();
+    encoder->maxThreads = threadCount();
+    encoder->speed = kEncoderSpeed;
+    const int quantizer = lossless ? AVIF_QUANTIZER_LOSSLESS : quantizerOf(quality);
+    encoder->minQuantizer = encoder->maxQuantizer = quantizer;
+    // Opacity is kept exactly, as WebP keeps it.
+    encoder->minQuantizerAlpha = encoder->maxQuantizerAlpha = AVIF_QUANTIZER_LOSSLESS;
+
+    avifRWData output = AVIF_DATA_EMPTY;
+    const std::unique_ptr<avifRWData, OutputRelease> release(&output);
+    const avifResult written = avifEncoderWrite(encoder.get(), image.get(), &output);
+    if (written == AVIF_RESULT_OUT_OF_MEMORY) failOutOfMemory();
+    if (written != AVIF_RESULT_OK) throw PictureFileError(kWriteErrorMessage);
+    return {output.data, output.data + output.size};
+}
+
+bool isAvif(std::span<const std::uint8_t> head) {
+    // A plain HEIF file that lists AVIF among its brands holds an AV1 picture.
+    return hasIsoBrand(head, {"avif", "avis"}) ||
+           (hasIsoBrand(head, {"mif1", "msf1"}) && hasIsoBrand(head, {"avif", "avis"}, true));
+}
+
+PictureFile readAvif(ByteSource& source, const SizeLimits& limits) {
+    return decodeAvif(readWhole(source, kMaxPixelStoreBytes), limits);
+}
+
+void writeAvif(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink) {
+    Picture scratch;
+    const EncoderRows rows = encoderRows(file, scratch);
+    sink.write(encodeAvif(rows, file.metadata, settings.quality, settings.lossless));
+}
+
+}  // namespace recolor
