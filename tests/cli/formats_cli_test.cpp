@@ -262,13 +262,15 @@ TEST_F(FormatsCli, HeicIsReadButNeverWritten) {
     const MeasuredRun named = runCli({kFixtures + "png_rgb.png", output}, logs);
     EXPECT_EQ(named.status, 2);
     EXPECT_NE(named.err.find("HEIC, which recolor-cli reads but does not write; it writes .bmp, "
-                             ".png, .jpg, .jpeg, .webp, .avif"),
+                             ".png, .jpg, .jpeg, .webp, .tif, .tiff, .avif"),
               std::string::npos)
         << named.err;
     const MeasuredRun asked = runCli({"--format", "heic", kFixtures + "png_rgb.png", output}, logs);
     EXPECT_EQ(asked.status, 2);
-    EXPECT_NE(asked.err.find("--format takes bmp, png, jpeg, webp, avif (jpg for jpeg): heic"),
-              std::string::npos)
+    EXPECT_NE(
+        asked.err.find(
+            "--format takes bmp, png, jpeg, webp, tiff, avif (jpg for jpeg, tif for tiff): heic"),
+        std::string::npos)
         << asked.err;
     EXPECT_FALSE(std::filesystem::exists(output));
 

@@ -87,14 +87,6 @@ bool roundedTwice(std::string_view name) {
     return false;
 }
 
-int largestDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    int largest = 0;
-    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-        largest = std::max(largest, std::abs(int(a[i]) - int(b[i])));
-    }
-    return largest;
-}
-
 std::string messageOfReading(const std::vector<std::uint8_t>& bytes,
                              const FormatSet& accepted = FormatSet::all(),
                              const ReadLimits& limits = {}) {
@@ -195,8 +187,10 @@ TEST(Decoding, GivesThePixelsAndOpacityAnIndependentDecoderGives) {
         }
         // Colours stored premultiplied by opacity: that decoder divides them out by other rounding
         // than ours, round(colour * 255 / opacity).
-        const bool otherRounding = roundedTwice(name) || name == "tiff_rgba_associated.tif";
-        EXPECT_LE(largestDifference(colourBytesOf(file.picture), colours), otherRounding ? 1 : 0);
+        const int tolerance = roundedTwice(name) ? 1 : 0;
+        const bool otherRounding = name == "tiff_rgba_associated.tif";
+        EXPECT_LE(largestDifference(colourBytesOf(file.picture), colours),
+                  otherRounding ? 1 : tolerance);
         if (file.picture.format().alpha) {
             EXPECT_LE(largestDifference(alphaOf(file.picture), opacity), tolerance);
         } else {
@@ -275,7 +269,7 @@ TEST(Decoding, TellsLosslessWebpAndKeepsTheMetadata) {
 
     // The same profile, EXIF block and XMP packet in AVIF and HEIC. HEIC pictures come turned
     // as the file's own rotation says, so the orientation becomes 1, as stored.
-    const std::string_view packet = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/">)";
+    const std::string_view packetStart = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/">)";
     for (const char* name : {"avif_metadata.avif", "heic_metadata.heic"}) {
         SCOPED_TRACE(name);
         const PictureFile file = fixture(name);
@@ -284,7 +278,7 @@ TEST(Decoding, TellsLosslessWebpAndKeepsTheMetadata) {
         if (file.format == PictureFormat::Heic) exif[18] = 1;
         EXPECT_EQ(file.metadata.exif, exif);
         const std::string xmp(file.metadata.xmp.begin(), file.metadata.xmp.end());
-        EXPECT_TRUE(xmp.starts_with(packet)) << xmp;
+        EXPECT_TRUE(xmp.starts_with(packetStart)) << xmp;
         EXPECT_NE(xmp.find("<dc:title>recolor</dc:title>"), std::string::npos);
     }
     EXPECT_EQ(fixture("avif_420.avif").metadata, PictureMetadata{});
