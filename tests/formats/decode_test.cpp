@@ -35,7 +35,7 @@ const char* const kFixtures[] = {
     "tiff_planes.tif",     "tiff_tiled.tif",    "tiff_grey.tif",
     "tiff_grey_alpha.tif", "tiff_grey16.tif",   "tiff_rgb16.tif",
     "tiff_palette.tif",    "tiff_bilevel.tif",  "tiff_cmyk.tif",
-    "tiff_icc_xmp.tif",
+    "tiff_icc_xmp.tif",    "tiff_preview.tif",
 };
 
 std::string messageOfReading(const std::vector<std::uint8_t>& bytes,
