@@ -40,6 +40,9 @@ printf '%s' '<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF' \
 "$magick" $rgb -profile "$work/display.icc" -profile "$work/test.xmp" -compress Zip \
     "$out/tiff_icc_xmp.tif"
 "$magick" $rgb $rgba -compress LZW "$out/tiff_two_pages.tif"
+# A preview at half the size chained behind the picture, marked as a reduced copy of it.
+"$magick" $rgb \( $rgb -resize 50% \) -compress LZW "$out/tiff_preview.tif"
+tiffset -d 1 -s 254 1 "$out/tiff_preview.tif"
 
 # How ImageMagick decodes each file, as raw 8-bit RGBA rows from the top. It takes the high
 # byte of 16-bit samples; for those files its 16-bit samples are rounded to the nearest 8-bit
@@ -50,13 +53,13 @@ for file in "$out"/tiff_*.tif; do
     case $name in
         tiff_two_pages | tiff_*_claim) ;;
         *16)
-            "$magick" "$file" -depth 16 "RGBA:-" | python3 -c '
+            "$magick" "$file[0]" -depth 16 "RGBA:-" | python3 -c '
 import struct, sys
 wide = sys.stdin.buffer.read()
 values = struct.unpack("<%dH" % (len(wide) // 2), wide)
 sys.stdout.buffer.write(bytes((v + 128) // 257 for v in values))' >"$out/decoded/$name.rgba"
             ;;
-        *) "$magick" "$file" -depth 8 "RGBA:$out/decoded/$name.rgba" ;;
+        *) "$magick" "$file[0]" -depth 8 "RGBA:$out/decoded/$name.rgba" ;;
     esac
 done
 

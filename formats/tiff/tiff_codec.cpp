@@ -447,6 +447,26 @@ bool dataWithinFile(TIFF* tiff, std::uint64_t fileBytes) {
     return true;
 }
 
+// Whether the file holds pages beyond the first. Reduced copies of the first, previews that
+// some writers chain behind it, are not pages; thumbnails in SubIFDs are not in the chain at
+// all. Only the first few directories are looked at, so that a long chain costs little. A
+// directory that cannot be read makes the file a broken one.
+bool hasSeveralPages(TIFF* tiff, const TiffState& state) {
+    if (TIFFLastDirectory(tiff) != 0) return false;
+    constexpr tdir_t kLookedAt = 8;
+    const tdir_t count = TIFFNumberOfDirectories(tiff);
+    if (count > kLookedAt) return true;
+    bool several = false;
+    for (tdir_t page = 1; page < count && !several; ++page) {
+        std::uint32_t kind = 0;
+        if (TIFFSetDirectory(tiff, page) == 0) throwReadFailure(state);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_SUBFILETYPE, &kind);
+        several = (kind & FILETYPE_REDUCEDIMAGE) == 0;
+    }
+    if (count > 1 && TIFFSetDirectory(tiff, 0) == 0) throwReadFailure(state);
+    return several;
+}
+
 PictureMetadata metadataOf(TIFF* tiff, const Layout& layout) {
     PictureMetadata metadata;
     std::uint32_t length = 0;
@@ -526,10 +546,7 @@ PictureFile decodeTiff(std::span<const std::uint8_t> file, const SizeLimits& lim
     state.input = file;
     const TiffHandle tiff = openTiff(state, "rm");
     if (tiff == nullptr) throwReadFailure(state);
-    // Pages after the first are chained behind it; thumbnails hang off it and are not counted.
-    if (TIFFLastDirectory(tiff.get()) == 0 && TIFFNumberOfDirectories(tiff.get()) > 1) {
-        throw PictureFileError(kSeveralPicturesMessage);
-    }
+    if (hasSeveralPages(tiff.get(), state)) throw PictureFileError(kSeveralPicturesMessage);
     const Layout layout = layoutOf(tiff.get());
     checkSizeLimits(limits, layout.width, layout.height);
     if (!fitsStoreLimit(layout.width, layout.height, layout.alpha)) failOutOfMemory();

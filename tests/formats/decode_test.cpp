@@ -71,6 +71,7 @@ const char* const kFixtures[] = {
     "heic_8bit.heic",
     "heic_alpha.heic",
     "heic_10bit.heic",
+    "tiff_preview.tif",
 };
 // Converted through its CMYK profile, which ImageMagick does with other arithmetic: compared
 // within a bound rather than exactly. Each file read makes a colour transform of its own, a
