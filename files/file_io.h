@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
+#include <unordered_map>
 
 #include "files/byte_stream.h"
 #include "files/temporary_files.h"
@@ -96,6 +98,7 @@ class AtomicFileWriter final : public ByteSink {
     // Both throw PictureFileError(kWriteErrorMessage) when the system fails part-way.
     void write(std::span<const std::uint8_t> bytes) override;
     void commit();
+    std::uint64_t bytesWritten() const { return written_; }
 
   private:
     void openBeside(const std::string& target, mode_t mode);
@@ -110,9 +113,33 @@ class AtomicFileWriter final : public ByteSink {
     // which is thus closed before the name is removed.
     std::unique_ptr<TemporaryFileName> temporary_;
     FileDescriptor fd_;
+    std::uint64_t written_ = 0;
     bool unnamed_ = false;
     bool direct_ = false;
     bool committed_ = false;
+};
+
+// While one exists, the saves of every thread keep each folder they make a new name durable
+// in open for the next save there, rather than opening it for each file: a batch writing
+// thousands of files into one folder. Each save still syncs the folder before it returns, so
+// a file is never reported saved before its name is durable. The folders close with this
+// object; only one at a time takes effect.
+class KeptFolders {
+  public:
+    KeptFolders();
+    KeptFolders(const KeptFolders&) = delete;
+    KeptFolders& operator=(const KeptFolders&) = delete;
+    ~KeptFolders();
+
+    // Syncs `folder` through a kept descriptor; false when none can be kept for it.
+    bool sync(const std::string& folder) const;
+
+  private:
+    // Beyond this many folders each save opens its own, as without this object.
+    static constexpr std::size_t kMostKept = 64;
+
+    mutable std::mutex mutex_;
+    mutable std::unordered_map<std::string, FileDescriptor> open_;
 };
 
 // The file at `path` (UTF-8) handed to `read` as a byte source. Throws PictureFileError
@@ -121,8 +148,8 @@ class AtomicFileWriter final : public ByteSink {
 void readFromFile(const std::string& path, const std::function<void(ByteSource&)>& read);
 
 // The bytes `write` produces saved to `path` (UTF-8) through an AtomicFileWriter: on any
-// failure the earlier file is left as it was.
-void writeToFile(const std::string& path, const std::function<void(ByteSink&)>& write);
+// failure the earlier file is left as it was. Returns how many bytes were saved.
+std::uint64_t writeToFile(const std::string& path, const std::function<void(ByteSink&)>& write);
 
 // A write beyond the process's file-size limit then fails with an error instead of killing
 // the process, so the user gets a message and keeps the earlier file. Entry points call it.
