@@ -44,6 +44,11 @@ namespace {
 // Reads and writes are split so that one call never asks for more than Linux hands over.
 constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
 
+// A regular file up to this size is read in one call, and writes up to this size are gathered
+// into one: a reader's or a writer's small pieces (a BMP's headers, then its rows) would
+// otherwise cost a call each, which a batch of small files feels.
+constexpr std::size_t kGatheredBytes = std::size_t{256} << 10;
+
 PictureFileError openError(const std::string& path, int errorCode) {
     return PictureFileError("ファイル " + path + " は開けません。 " +
                             systemTextForPath(errorCode, path) + " ");
@@ -98,12 +103,27 @@ std::uint64_t FileByteSource::remaining() const {
 
 std::size_t FileByteSource::read(std::span<std::uint8_t> target) {
     if (length_ == kUnknownLength) return readFromStream(target);
+    if (length_ <= kGatheredBytes) return readFromWhole(target);
     // Never past the length taken at opening, so that remaining() stays true if the file grows.
     const std::size_t wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(target.size(), remaining()));
     const std::size_t done = readUntilFullOrEnd(target.first(wanted));
     // A file that became shorter after it was opened ends here.
     if (done < wanted) length_ = consumed_ + done;
+    consumed_ += done;
+    return done;
+}
+
+std::size_t FileByteSource::readFromWhole(std::span<std::uint8_t> target) {
+    if (!whole_) {
+        whole_.emplace(static_cast<std::size_t>(length_));
+        // A file that became shorter after it was opened ends where its bytes do.
+        whole_->resize(readUntilFullOrEnd(*whole_));
+        length_ = whole_->size();
+    }
+    const std::size_t done =
+        static_cast<std::size_t>(std::min<std::uint64_t>(target.size(), remaining()));
+    std::copy_n(whole_->begin() + static_cast<std::ptrdiff_t>(consumed_), done, target.begin());
     consumed_ += done;
     return done;
 }
@@ -311,12 +331,25 @@ AtomicFileWriter::~AtomicFileWriter() = default;
 
 void AtomicFileWriter::write(std::span<const std::uint8_t> bytes) {
     if (!fd_.valid()) throw PictureFileError(kWriteErrorMessage);
-    writeAll(fd_.get(), bytes);
+    if (pending_.size() + bytes.size() > kGatheredBytes) writePending();
+    if (bytes.size() <= kGatheredBytes) {
+        pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    } else {
+        writeAll(fd_.get(), bytes);
+    }
     written_ += bytes.size();
+}
+
+void AtomicFileWriter::writePending() {
+    if (pending_.empty()) return;
+    writeAll(fd_.get(), pending_);
+    pending_.clear();
 }
 
 void AtomicFileWriter::commit() {
     if (committed_) return;
+    if (!fd_.valid()) throw PictureFileError(kWriteErrorMessage);
+    writePending();
     if (direct_) {
         if (!fd_.close()) throw PictureFileError(kWriteErrorMessage);
         committed_ = true;

@@ -8,9 +8,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "files/byte_stream.h"
 #include "files/temporary_files.h"
@@ -38,9 +40,10 @@ class FileDescriptor {
     int fd_ = -1;
 };
 
-// The bytes of a file, read with as few system calls as the reader's requests allow. The
-// length of a regular file is taken when it is opened; a pipe, a device or a file whose size
-// the system does not give is read to its end, but never beyond kMaxStreamBytes.
+// The bytes of a file, read with as few system calls as the reader's requests allow: a small
+// regular file in one. The length of a regular file is taken when it is opened; a pipe, a
+// device or a file whose size the system does not give is read to its end, but never beyond
+// kMaxStreamBytes.
 class FileByteSource final : public ByteSource {
   public:
     // Throws PictureFileError "ファイル <path> は開けません。 <cause> " when the file cannot
@@ -59,10 +62,12 @@ class FileByteSource final : public ByteSource {
     FileByteSource(FileDescriptor fd, const std::string& path);
     std::size_t readUntilFullOrEnd(std::span<std::uint8_t> target);
     std::size_t readFromStream(std::span<std::uint8_t> target);
+    std::size_t readFromWhole(std::span<std::uint8_t> target);
 
     FileDescriptor fd_;
     std::uint64_t length_ = kUnknownLength;
     std::uint64_t consumed_ = 0;
+    std::optional<std::vector<std::uint8_t>> whole_;  // a small file, once read
 };
 
 // The most a stream gives: the largest picture's pixels and room for its headers.
@@ -106,6 +111,7 @@ class AtomicFileWriter final : public ByteSink {
     void openDirectly(const std::string& path);
     void keepOwnerAndPermissions(const struct stat& replaced);
     void giveUnnamedFileAName();
+    void writePending();
 
     std::string path_;    // as the user gave it, for messages
     std::string target_;  // the file that is replaced, symbolic links followed
@@ -113,6 +119,7 @@ class AtomicFileWriter final : public ByteSink {
     // which is thus closed before the name is removed.
     std::unique_ptr<TemporaryFileName> temporary_;
     FileDescriptor fd_;
+    std::vector<std::uint8_t> pending_;  // small writes, gathered into one call
     std::uint64_t written_ = 0;
     bool unnamed_ = false;
     bool direct_ = false;
