@@ -246,9 +246,13 @@ bool writeAll(png_structp png, png_infop info, const EncoderRows& rows,
         png_set_eXIf_1(png, info, static_cast<png_uint_32>(metadata.exif.size()),
                        const_cast<png_bytep>(metadata.exif.data()));
     }
-    // zlib's level 2 with libpng's adaptive row filters: on a 6000 x 4000 photograph about
-    // 7 times as fast as the default level 6 for a file about 18 % larger (see the README).
+    // zlib's level 2: on a 6000 x 4000 photograph about 7 times as fast as the default level 6
+    // for a file about 18 % larger. The Paeth filter on every row rather than libpng's choice
+    // among all five for each: photographs come out within 0.1 % of the size, flat drawings
+    // within 5 %, and trying all five took most of the time of a small file's save
+    // (docs/performance.md).
     png_set_compression_level(png, kCompressionLevel);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
     png_write_info(png, info);
     png_set_bgr(png);
     if (rows.bytesPerPixel == 4 && !rows.alpha) png_set_filler(png, 0, PNG_FILLER_AFTER);
