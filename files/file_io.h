@@ -100,7 +100,8 @@ class AtomicFileWriter final : public ByteSink {
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
     ~AtomicFileWriter() override;
 
-    // Both throw PictureFileError(kWriteErrorMessage) when the system fails part-way.
+    // Both throw PictureFileError(kWriteErrorMessage) when the system fails part-way; small
+    // writes are gathered, so a failure to write them may first show in commit().
     void write(std::span<const std::uint8_t> bytes) override;
     void commit();
     std::uint64_t bytesWritten() const { return written_; }
