@@ -62,9 +62,9 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
     return FileIdentity{status.st_dev, status.st_ino};
 }
 
-// Names as a file system that ignores case might match them; a name with other than ASCII
-// letters, or with "~" (a short alias of a long name), might match under rules not followed
-// here, which none() says.
+// A name as a file system that ignores case might match it; nothing for a name with bytes
+// beyond ASCII or a "~" (a short alias of a long name), which could match under rules not
+// followed here.
 std::optional<std::string> foldedName(std::string_view name) {
     std::string folded(name);
     for (char& c : folded) {
@@ -88,10 +88,11 @@ class OutputFolderNames {
         }
         errno = 0;
         while (const dirent* entry = ::readdir(listing)) {
-            if (auto folded = foldedName(entry->d_name))
+            if (auto folded = foldedName(entry->d_name)) {
                 names_.insert(std::move(*folded));
-            else
+            } else {
                 unusual_ = true;
+            }
         }
         known_ = errno == 0;
         ::closedir(listing);
