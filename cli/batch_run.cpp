@@ -14,6 +14,7 @@
 #include "cli/ordered_pool.h"
 #include "cli/progress_line.h"
 #include "cli/shell_quote.h"
+#include "files/temporary_files.h"
 
 namespace recolor::cli {
 namespace {
@@ -68,6 +69,9 @@ class Interruption {
 
     static void onSignal(int signal) {
         if (stop_.exchange(true)) {
+            // The saves' own handlers, which would remove their temporary files, are not
+            // installed while this one is.
+            removeTemporaryFiles();
             ::signal(signal, SIG_DFL);
             ::raise(signal);
             return;

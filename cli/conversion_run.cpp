@@ -18,6 +18,7 @@
 #include "convert/channel_rules.h"
 #include "convert/conversion_pass.h"
 #include "convert/filter_settings.h"
+#include "files/file_io.h"
 #include "picture/errors.h"
 #include "text/str_to_int.h"
 
@@ -61,11 +62,9 @@ class Converter {
         for (const char step : steps_) {
             convertPicture(file.picture, step == '1' ? multiply_ : additive_);
         }
-        saveArgument(file, encodeSettingsFor(options_, file, output), output);
-        struct stat written {};
-        const bool sized = output != kStandardStream && ::stat(output.c_str(), &written) == 0;
-        return {FileOutcome::Status::Converted, "",
-                sized ? static_cast<std::uint64_t>(written.st_size) : 0};
+        const std::uint64_t bytes =
+            saveArgument(file, encodeSettingsFor(options_, file, output), output);
+        return {FileOutcome::Status::Converted, "", bytes};
     }
 
   private:
@@ -126,6 +125,8 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
         }
     }
 
+    // Each save still syncs its folder, through one descriptor for the batch.
+    const KeptFolders keptFolders;
     return runBatch(
         options,
         [&converter](const std::string& input, const std::string& output) -> FileOutcome {

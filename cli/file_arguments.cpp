@@ -1,12 +1,15 @@
 #include "cli/file_arguments.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <map>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -28,20 +31,18 @@ PictureFile loadArgument(const std::string& input, const ReadLimits& limits) {
     return file;
 }
 
-void saveArgument(const PictureFile& file, const EncodeSettings& settings,
-                  const std::string& output) {
+std::uint64_t saveArgument(const PictureFile& file, const EncodeSettings& settings,
+                           const std::string& output) {
     // The empty picture is the empty file, which only BMP takes for a picture; anything else
     // would be a file no reader of that format opens.
     if (file.picture.empty() && settings.format != PictureFormat::Bmp) {
         throw PictureFileError(kWriteErrorMessage);
     }
-    if (output != kStandardStream) {
-        savePicture(file, settings, output);
-        return;
-    }
+    if (output != kStandardStream) return savePicture(file, settings, output);
     // There is nothing to replace: the bytes go straight through.
     DescriptorByteSink sink(STDOUT_FILENO);
     writePicture(file, settings, sink);
+    return 0;
 }
 
 namespace {
@@ -61,29 +62,90 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
     return FileIdentity{status.st_dev, status.st_ino};
 }
 
+// A name as a file system that ignores case might match it; nothing for a name with bytes
+// beyond ASCII or a "~" (a short alias of a long name), which could match under rules not
+// followed here.
+std::optional<std::string> foldedName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) {
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '~') return std::nullopt;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+// What the output folder holds, read once, so that an output not there yet costs no look of
+// its own: a batch into a new or empty folder then checks its outputs without a call per file.
+class OutputFolderNames {
+  public:
+    explicit OutputFolderNames(const std::string& folder) {
+        DIR* listing = ::opendir(folder.c_str());
+        if (listing == nullptr) {
+            // A folder not made yet holds nothing; any other failure leaves every output to a
+            // look of its own.
+            known_ = errno == ENOENT;
+            return;
+        }
+        errno = 0;
+        while (const dirent* entry = ::readdir(listing)) {
+            if (auto folded = foldedName(entry->d_name)) {
+                names_.insert(std::move(*folded));
+            } else {
+                unusual_ = true;
+            }
+        }
+        known_ = errno == 0;
+        ::closedir(listing);
+    }
+
+    // False only where the folder surely has no file of that name.
+    bool mayHold(const std::string& output) const {
+        if (!known_ || unusual_) return true;
+        const auto folded = foldedName(fileNameOf(output));
+        return !folded || names_.contains(*folded);
+    }
+
+  private:
+    std::unordered_set<std::string> names_;
+    bool known_ = false;
+    bool unusual_ = false;  // a name foldedName() cannot vouch for
+};
+
 // Keeps indices into the lists rather than copies of the names, so that a list of a
 // hundred thousand files costs little beyond the names themselves.
 void checkBatch(const Options& options) {
     const std::vector<std::string>& inputs = options.inputs;
-    std::map<FileIdentity, std::size_t> inputFiles;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        if (inputs[i] == kStandardStream) {
+    for (const std::string& input : inputs) {
+        if (input == kStandardStream) {
             throw UsageError(std::string("standard input (-) cannot be read with ") +
                              (options.inPlace ? "--in-place" : "--output-dir"));
         }
-        const auto identity = identityOf(inputs[i]);
-        if (!identity) continue;
-        const auto [earlier, added] = inputFiles.emplace(*identity, i);
-        // Written over itself twice, the second write would convert the first one's result.
-        if (!added && options.inPlace) {
-            throw UsageError(inputs[earlier->second] + " and " + inputs[i] +
-                             " are the same file, which --in-place would convert twice");
-        }
     }
-    if (options.inPlace) return;
+    // The inputs' files are looked up only when something needs them: with --in-place, or
+    // once an output exists that might be one of them.
+    std::map<FileIdentity, std::size_t> inputFiles;
+    bool inputsKnown = false;
+    const auto knowInputs = [&] {
+        if (std::exchange(inputsKnown, true)) return;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            const auto identity = identityOf(inputs[i]);
+            if (!identity) continue;
+            const auto [earlier, added] = inputFiles.emplace(*identity, i);
+            // Written over itself twice, the second write would convert the first one's result.
+            if (!added && options.inPlace) {
+                throw UsageError(inputs[earlier->second] + " and " + inputs[i] +
+                                 " are the same file, which --in-place would convert twice");
+            }
+        }
+    };
+    if (options.inPlace) {
+        knowInputs();
+        return;
+    }
     std::vector<std::string> outputs;
     outputs.reserve(inputs.size());
     for (const std::string& input : inputs) outputs.push_back(batchOutputFor(options, input));
+    const OutputFolderNames present(options.outputDir);
     std::unordered_map<std::string_view, std::size_t> inputByOutput;
     inputByOutput.reserve(inputs.size());
     std::map<FileIdentity, std::size_t> inputByOutputFile;
@@ -94,8 +156,10 @@ void checkBatch(const Options& options) {
                                  " would both be written to " + output,
                              {output});
         }
+        if (!present.mayHold(output)) continue;
         const auto identity = identityOf(output);
         if (!identity) continue;
+        knowInputs();
         if (const auto same = inputFiles.find(*identity); same != inputFiles.end()) {
             throw UsageError(
                 "writing " + output + " would replace the input " + inputs[same->second], {output});

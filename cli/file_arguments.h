@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "cli/options.h"
@@ -14,8 +15,9 @@ inline constexpr const char* kStandardStream = "-";
 // Loads or saves the file an argument names, in any format recolor-cli knows, with the
 // window's safe save; the load refuses from the header a picture beyond `limits`.
 PictureFile loadArgument(const std::string& input, const ReadLimits& limits);
-void saveArgument(const PictureFile& file, const EncodeSettings& settings,
-                  const std::string& output);
+// saveArgument returns the bytes saved to a file, 0 for standard output.
+std::uint64_t saveArgument(const PictureFile& file, const EncodeSettings& settings,
+                           const std::string& output);
 
 // The file a batch writes for `input`: its name in --output-dir, with --format's extension
 // where one is asked for.

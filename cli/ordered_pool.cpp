@@ -21,6 +21,9 @@ unsigned availableProcessors() {
 
 namespace {
 
+// How long a finished task may wait to be reported while others run.
+constexpr std::chrono::milliseconds kReportLatency{20};
+
 // The state the workers and the calling thread share, under one lock.
 class SharedState {
   public:
@@ -30,19 +33,26 @@ class SharedState {
     // Takes the next task; nothing when all are taken.
     std::optional<std::size_t> take() {
         const std::lock_guard lock(mutex_);
-        if (next_ == tasks_.count || stopped()) return std::nullopt;
-        latestStarted_ = next_;
-        return next_++;
+        return takeLocked();
     }
 
-    void finish(std::size_t task, std::optional<std::string> failure) {
+    // Records a task's outcome and takes the next task under the same lock. Only the end of
+    // the run wakes the reporting thread: it otherwise looks every kReportLatency, since waking
+    // it for each of thousands of small files takes a processor from the workers.
+    std::optional<std::size_t> finishAndTake(std::size_t task, std::optional<std::string> failure,
+                                             bool takeNext = true) {
+        std::optional<std::size_t> next;
+        bool ended = false;
         {
             const std::lock_guard lock(mutex_);
             outcomes_[task] = std::move(failure);
             finished_[task] = true;
             ++finishedCount_;
+            if (takeNext) next = takeLocked();
+            ended = finishedCount_ == end();
         }
-        changed_.notify_all();
+        if (ended) changed_.notify_all();
+        return next;
     }
 
     // Reports what has newly finished in order, and the progress; waits up to `interval` for
@@ -70,6 +80,11 @@ class SharedState {
     }
 
   private:
+    std::optional<std::size_t> takeLocked() {
+        if (next_ == tasks_.count || stopped()) return std::nullopt;
+        latestStarted_ = next_;
+        return next_++;
+    }
     bool stopped() const { return tasks_.stop != nullptr && tasks_.stop->load(); }
     // The tasks that will be reported: all, or once stopped those already started. Called
     // with the mutex held, which orders it with take().
@@ -88,8 +103,7 @@ class SharedState {
 };
 
 void work(SharedState& state, const PoolTasks& tasks) {
-    while (const auto task = state.take()) {
-        state.finish(*task, tasks.run(*task));
+    for (auto task = state.take(); task; task = state.finishAndTake(*task, tasks.run(*task))) {
     }
 }
 
@@ -117,12 +131,13 @@ void runOrdered(const PoolTasks& tasks, unsigned workers, const PoolReports& rep
     if (threads.empty()) {
         // Every task done here reports at once: the order is the same, with no thread to wait on.
         while (const auto task = state.take()) {
-            state.finish(*task, tasks.run(*task));
+            state.finishAndTake(*task, tasks.run(*task), false);
             state.reportSome(reports, std::chrono::milliseconds(0));
         }
         return;
     }
-    while (state.reportSome(reports, reports.progressInterval)) {
+    const auto wait = std::min(reports.progressInterval, kReportLatency);
+    while (state.reportSome(reports, wait)) {
     }
 }
 

@@ -30,8 +30,8 @@ struct PoolTasks {
 };
 
 struct PoolReports {
-    // On the calling thread, for each task in index order, as soon as it and all before it
-    // have finished.
+    // On the calling thread, for each task in index order, once it and all before it have
+    // finished: within a few tens of milliseconds, or at once with one worker.
     std::function<void(std::size_t i, const std::optional<std::string>& failure)> finished;
     // On the calling thread after each report and at least every `progressInterval`.
     std::function<void(const PoolProgress&)> progress;

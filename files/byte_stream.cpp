@@ -34,6 +34,13 @@ std::vector<std::uint8_t> readWhole(ByteSource& source, std::uint64_t limit) {
     std::vector<std::uint8_t> bytes;
     if (const std::uint64_t known = source.remaining(); known != kUnknownLength) {
         bytes.reserve(static_cast<std::size_t>(std::min(known, limit)));
+        // Read to the length it gives, so that a small file costs neither a cleared chunk nor
+        // a further read to find its end.
+        if (known < limit) {
+            bytes.resize(static_cast<std::size_t>(known));
+            bytes.resize(readUpTo(source, bytes));
+            if (bytes.size() < known || source.remaining() == 0) return bytes;
+        }
     }
     for (;;) {
         const std::size_t filled = bytes.size();

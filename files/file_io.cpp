@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -42,6 +43,11 @@ namespace {
 
 // Reads and writes are split so that one call never asks for more than Linux hands over.
 constexpr std::size_t kLargestTransfer = std::size_t{1} << 30;
+
+// A regular file up to this size is read in one call, and writes up to this size are gathered
+// into one: a reader's or a writer's small pieces (a BMP's headers, then its rows) would
+// otherwise cost a call each, which a batch of small files feels.
+constexpr std::size_t kGatheredBytes = std::size_t{256} << 10;
 
 PictureFileError openError(const std::string& path, int errorCode) {
     return PictureFileError("ファイル " + path + " は開けません。 " +
@@ -97,12 +103,27 @@ std::uint64_t FileByteSource::remaining() const {
 
 std::size_t FileByteSource::read(std::span<std::uint8_t> target) {
     if (length_ == kUnknownLength) return readFromStream(target);
+    if (length_ <= kGatheredBytes) return readFromWhole(target);
     // Never past the length taken at opening, so that remaining() stays true if the file grows.
     const std::size_t wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(target.size(), remaining()));
     const std::size_t done = readUntilFullOrEnd(target.first(wanted));
     // A file that became shorter after it was opened ends here.
     if (done < wanted) length_ = consumed_ + done;
+    consumed_ += done;
+    return done;
+}
+
+std::size_t FileByteSource::readFromWhole(std::span<std::uint8_t> target) {
+    if (!whole_) {
+        whole_.emplace(static_cast<std::size_t>(length_));
+        // A file that became shorter after it was opened ends where its bytes do.
+        whole_->resize(readUntilFullOrEnd(*whole_));
+        length_ = whole_->size();
+    }
+    const std::size_t done =
+        static_cast<std::size_t>(std::min<std::uint64_t>(target.size(), remaining()));
+    std::copy_n(whole_->begin() + static_cast<std::ptrdiff_t>(consumed_), done, target.begin());
     consumed_ += done;
     return done;
 }
@@ -186,18 +207,69 @@ constexpr int kNameAttempts = 100;
 
 constexpr mode_t kNewFileMode = 0666;  // less the umask, as any newly created file gets
 
+std::atomic<KeptFolders*> keptFolders{nullptr};
+
+FileDescriptor openFolder(const std::string& folder) {
+    return FileDescriptor(file_calls::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+void syncFolder(const std::string& folder) {
+    if (const KeptFolders* kept = keptFolders.load(); kept != nullptr && kept->sync(folder)) {
+        return;
+    }
+    const FileDescriptor opened = openFolder(folder);
+    if (opened.valid()) file_calls::fsync(opened.get());
+}
+
 }  // namespace
+
+KeptFolders::KeptFolders() {
+    KeptFolders* none = nullptr;
+    keptFolders.compare_exchange_strong(none, this);
+}
+
+KeptFolders::~KeptFolders() {
+    KeptFolders* self = this;
+    keptFolders.compare_exchange_strong(self, nullptr);
+}
+
+bool KeptFolders::sync(const std::string& folder) const {
+    int fd = -1;
+    {
+        const std::lock_guard lock(mutex_);
+        auto found = open_.find(folder);
+        if (found == open_.end() && open_.size() < kMostKept) {
+            FileDescriptor opened = openFolder(folder);
+            // A folder that cannot be opened is tried again by the next save into it.
+            if (opened.valid()) found = open_.emplace(folder, std::move(opened)).first;
+        }
+        if (found == open_.end()) return false;
+        fd = found->second.get();
+    }
+    // The descriptor stays open as long as this object, so no other thread closes it now.
+    file_calls::fsync(fd);
+    return true;
+}
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
     if (path.empty()) throw createError(path, ENOENT);
     struct stat status {};
-    if (file_calls::stat(path.c_str(), &status) == 0) {
+    // A path that is no link, or names nothing yet, is the target itself: one look at it
+    // suffices, which a batch of small files feels.
+    if (file_calls::lstat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT) throw createError(path, errno);
+        target_ = path;
+        openBeside(target_, kNewFileMode);
+        return;
+    }
+    const bool link = S_ISLNK(status.st_mode);
+    if (!link || file_calls::stat(path.c_str(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) throw createError(path, EISDIR);
         if (!S_ISREG(status.st_mode)) {
             openDirectly(path);
             return;
         }
-        target_ = followLinks(path, path_);
+        target_ = link ? followLinks(path, path_) : path;
         // Replacing goes through the folder; a file the user may not write stays refused.
         if (file_calls::access(target_.c_str(), W_OK) != 0) throw createError(path, errno);
         // The new file never allows more than the replaced one, not even for a moment.
@@ -259,11 +331,25 @@ AtomicFileWriter::~AtomicFileWriter() = default;
 
 void AtomicFileWriter::write(std::span<const std::uint8_t> bytes) {
     if (!fd_.valid()) throw PictureFileError(kWriteErrorMessage);
-    writeAll(fd_.get(), bytes);
+    if (pending_.size() + bytes.size() > kGatheredBytes) writePending();
+    if (bytes.size() <= kGatheredBytes) {
+        pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    } else {
+        writeAll(fd_.get(), bytes);
+    }
+    written_ += bytes.size();
+}
+
+void AtomicFileWriter::writePending() {
+    if (pending_.empty()) return;
+    writeAll(fd_.get(), pending_);
+    pending_.clear();
 }
 
 void AtomicFileWriter::commit() {
     if (committed_) return;
+    if (!fd_.valid()) throw PictureFileError(kWriteErrorMessage);
+    writePending();
     if (direct_) {
         if (!fd_.close()) throw PictureFileError(kWriteErrorMessage);
         committed_ = true;
@@ -278,9 +364,7 @@ void AtomicFileWriter::commit() {
     temporary_->keep();
     temporary_.reset();
     // The new name is made durable too; the file is already in place if this fails.
-    FileDescriptor folder(
-        file_calls::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.valid()) file_calls::fsync(folder.get());
+    syncFolder(folderOf(target_));
 }
 
 // A name cannot be given over an existing file, so the complete file takes a temporary name
@@ -309,10 +393,11 @@ void readFromFile(const std::string& path, const std::function<void(ByteSource&)
     read(source);
 }
 
-void writeToFile(const std::string& path, const std::function<void(ByteSink&)>& write) {
+std::uint64_t writeToFile(const std::string& path, const std::function<void(ByteSink&)>& write) {
     AtomicFileWriter file(path);
     write(file);
     file.commit();
+    return file.bytesWritten();
 }
 
 }  // namespace recolor

@@ -7,8 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "files/byte_stream.h"
 #include "files/temporary_files.h"
@@ -36,9 +40,10 @@ class FileDescriptor {
     int fd_ = -1;
 };
 
-// The bytes of a file, read with as few system calls as the reader's requests allow. The
-// length of a regular file is taken when it is opened; a pipe, a device or a file whose size
-// the system does not give is read to its end, but never beyond kMaxStreamBytes.
+// The bytes of a file, read with as few system calls as the reader's requests allow: a small
+// regular file in one. The length of a regular file is taken when it is opened; a pipe, a
+// device or a file whose size the system does not give is read to its end, but never beyond
+// kMaxStreamBytes.
 class FileByteSource final : public ByteSource {
   public:
     // Throws PictureFileError "ファイル <path> は開けません。 <cause> " when the file cannot
@@ -57,10 +62,12 @@ class FileByteSource final : public ByteSource {
     FileByteSource(FileDescriptor fd, const std::string& path);
     std::size_t readUntilFullOrEnd(std::span<std::uint8_t> target);
     std::size_t readFromStream(std::span<std::uint8_t> target);
+    std::size_t readFromWhole(std::span<std::uint8_t> target);
 
     FileDescriptor fd_;
     std::uint64_t length_ = kUnknownLength;
     std::uint64_t consumed_ = 0;
+    std::optional<std::vector<std::uint8_t>> whole_;  // a small file, once read
 };
 
 // The most a stream gives: the largest picture's pixels and room for its headers.
@@ -93,9 +100,11 @@ class AtomicFileWriter final : public ByteSink {
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
     ~AtomicFileWriter() override;
 
-    // Both throw PictureFileError(kWriteErrorMessage) when the system fails part-way.
+    // Both throw PictureFileError(kWriteErrorMessage) when the system fails part-way; small
+    // writes are gathered, so a failure to write them may first show in commit().
     void write(std::span<const std::uint8_t> bytes) override;
     void commit();
+    std::uint64_t bytesWritten() const { return written_; }
 
   private:
     void openBeside(const std::string& target, mode_t mode);
@@ -103,6 +112,7 @@ class AtomicFileWriter final : public ByteSink {
     void openDirectly(const std::string& path);
     void keepOwnerAndPermissions(const struct stat& replaced);
     void giveUnnamedFileAName();
+    void writePending();
 
     std::string path_;    // as the user gave it, for messages
     std::string target_;  // the file that is replaced, symbolic links followed
@@ -110,9 +120,34 @@ class AtomicFileWriter final : public ByteSink {
     // which is thus closed before the name is removed.
     std::unique_ptr<TemporaryFileName> temporary_;
     FileDescriptor fd_;
+    std::vector<std::uint8_t> pending_;  // small writes, gathered into one call
+    std::uint64_t written_ = 0;
     bool unnamed_ = false;
     bool direct_ = false;
     bool committed_ = false;
+};
+
+// While one exists, the saves of every thread keep each folder they make a new name durable
+// in open for the next save there, rather than opening it for each file: a batch writing
+// thousands of files into one folder. Each save still syncs the folder before it returns, so
+// a file is never reported saved before its name is durable. The folders close with this
+// object; only one at a time takes effect.
+class KeptFolders {
+  public:
+    KeptFolders();
+    KeptFolders(const KeptFolders&) = delete;
+    KeptFolders& operator=(const KeptFolders&) = delete;
+    ~KeptFolders();
+
+    // Syncs `folder` through a kept descriptor; false when none can be kept for it.
+    bool sync(const std::string& folder) const;
+
+  private:
+    // Beyond this many folders each save opens its own, as without this object.
+    static constexpr std::size_t kMostKept = 64;
+
+    mutable std::mutex mutex_;
+    mutable std::unordered_map<std::string, FileDescriptor> open_;
 };
 
 // The file at `path` (UTF-8) handed to `read` as a byte source. Throws PictureFileError
@@ -121,8 +156,8 @@ class AtomicFileWriter final : public ByteSink {
 void readFromFile(const std::string& path, const std::function<void(ByteSource&)>& read);
 
 // The bytes `write` produces saved to `path` (UTF-8) through an AtomicFileWriter: on any
-// failure the earlier file is left as it was.
-void writeToFile(const std::string& path, const std::function<void(ByteSink&)>& write);
+// failure the earlier file is left as it was. Returns how many bytes were saved.
+std::uint64_t writeToFile(const std::string& path, const std::function<void(ByteSink&)>& write);
 
 // A write beyond the process's file-size limit then fails with an error instead of killing
 // the process, so the user gets a message and keeps the earlier file. Entry points call it.

@@ -28,10 +28,18 @@ std::array<Slot, kSlots> slots;
 
 constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void removeTemporariesAndEnd(int signal) {
+}  // namespace
+
+void removeTemporaryFiles() {
     for (Slot& slot : slots) {
         if (slot.state.load() == Armed) ::unlink(slot.path);
     }
+}
+
+namespace {
+
+void removeTemporariesAndEnd(int signal) {
+    removeTemporaryFiles();
     // The action is the default one again (SA_RESETHAND); the signal, blocked while this
     // handler runs, ends the process as soon as it returns.
     ::raise(signal);

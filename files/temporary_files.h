@@ -21,6 +21,11 @@ class RemovedOnSignal {
     int slot_ = -1;  // none when every slot is taken or the path is too long
 };
 
+// Removes the temporary files of every save under way, for a program that handles the
+// interrupting signals itself (and so has none of the handlers above) when it ends on one.
+// Safe to call in a signal handler.
+void removeTemporaryFiles();
+
 // A file this process created under a temporary name: removed when this goes out of scope
 // without keep() (a failed save, even one failing in a constructor) and when an interrupting
 // signal ends the process.

@@ -56,8 +56,9 @@ PictureFile loadPicture(const std::string& path, const FormatSet& accepted,
     return file;
 }
 
-void savePicture(const PictureFile& file, const EncodeSettings& settings, const std::string& path) {
-    writeToFile(path, [&](ByteSink& sink) { writePicture(file, settings, sink); });
+std::uint64_t savePicture(const PictureFile& file, const EncodeSettings& settings,
+                          const std::string& path) {
+    return writeToFile(path, [&](ByteSink& sink) { writePicture(file, settings, sink); });
 }
 
 }  // namespace recolor

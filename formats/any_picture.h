@@ -52,9 +52,11 @@ PictureFile readPicture(ByteSource& source, const FormatSet& accepted,
 void writePicture(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink);
 
 // The two above on the file at `path` (UTF-8), opened as readFromFile() opens it and saved
-// through the safe save of writeToFile(), which leaves the earlier file as it was on failure.
+// through the safe save of writeToFile(), which leaves the earlier file as it was on failure;
+// savePicture returns the bytes saved.
 PictureFile loadPicture(const std::string& path, const FormatSet& accepted,
                         const ReadLimits& limits = {});
-void savePicture(const PictureFile& file, const EncodeSettings& settings, const std::string& path);
+std::uint64_t savePicture(const PictureFile& file, const EncodeSettings& settings,
+                          const std::string& path);
 
 }  // namespace recolor

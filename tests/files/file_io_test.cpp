@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "files/file_calls.h"
 #include "files/paths.h"
 #include "files/system_messages.h"
 #include "picture/errors.h"
@@ -87,9 +90,9 @@ TEST(SystemText, AMissingFileInAMissingFolderIsAMissingPath) {
     EXPECT_EQ(folderOf("c.bmp"), ".");
 }
 
-TEST(FileByteSource, ReadsEveryByteAndCountsWhatIsLeft) {
+void readsEveryByte(std::size_t size) {
     ScratchFolder folder;
-    const auto bytes = countingBytes(100'000);
+    const auto bytes = countingBytes(size);
     writeBytes(folder.file("a.bmp"), bytes);
 
     FileByteSource source(folder.file("a.bmp"));
@@ -105,6 +108,14 @@ TEST(FileByteSource, ReadsEveryByteAndCountsWhatIsLeft) {
     head.insert(head.end(), rest.begin(),
                 rest.begin() + static_cast<std::ptrdiff_t>(bytes.size() - 14));
     EXPECT_EQ(head, bytes);
+}
+
+// A small file is read whole at the first request, a larger one as asked.
+TEST(FileByteSource, ReadsEveryByteAndCountsWhatIsLeft) {
+    for (const std::size_t size : {100'000, 300'000}) {
+        SCOPED_TRACE(size);
+        readsEveryByte(size);
+    }
 }
 
 TEST(FileByteSource, OpenFailuresNameThePathAndTheCause) {
@@ -244,6 +255,37 @@ TEST_F(AtomicFileWriterTest, APipeIsWrittenIntoNotReplaced) {
     received.resize(earlier.size());
     EXPECT_EQ(received, earlier);
     EXPECT_TRUE(std::filesystem::is_fifo(path));
+}
+
+std::atomic<int> opens{0};
+std::atomic<int> syncs{0};
+
+file_calls::Fault countOpensAndSyncs(file_calls::Call call) {
+    if (call == file_calls::Call::Open) ++opens;
+    if (call == file_calls::Call::Fsync) ++syncs;
+    return {};
+}
+
+// A batch keeps the folder open, yet every save still syncs it before it returns.
+TEST_F(AtomicFileWriterTest, KeptFoldersAreOpenedOnceAndSyncedForEverySave) {
+    int opensWithout = 0;
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept);
+        opens = 0;
+        syncs = 0;
+        file_calls::setFaultHook(countOpensAndSyncs);
+        {
+            std::optional<KeptFolders> keptFolders;
+            if (kept) keptFolders.emplace();
+            for (const char* name : {"a.bmp", "b.bmp", "a.bmp"}) writeAll(folder.file(name), later);
+        }
+        file_calls::setFaultHook(nullptr);
+        // Three saves open the folder three times, or once while it is kept.
+        if (kept) EXPECT_EQ(opensWithout - opens, 2);
+        opensWithout = opens;
+        EXPECT_EQ(syncs, 6);  // the file and the folder, for each save
+        EXPECT_EQ(readBytes(folder.file("b.bmp")), later);
+    }
 }
 
 }  // namespace

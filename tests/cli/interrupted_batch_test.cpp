@@ -1,0 +1,106 @@
+// A second SIGINT or SIGTERM ends a batch at once, in the middle of a save: the save's
+// temporary file goes with it, even where the file system gives no unnamed files.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "cli/batch_run.h"
+#include "files/file_calls.h"
+#include "tests/files/scratch_folder_support.h"
+#include "tests/formats/bmp/bmp_fixture_support.h"
+
+namespace recolor {
+namespace {
+
+using file_calls::Call;
+using file_calls::Fault;
+
+bool refuseUnnamed = false;
+int toParent = -1;
+
+// Stops the save just before its rename, when the new file has its temporary name.
+Fault pauseBeforeRename(Call call) {
+    if (call == Call::OpenUnnamed && refuseUnnamed) return {EOPNOTSUPP};
+    if (call == Call::Rename) {
+        const char ready = 'r';
+        [[maybe_unused]] const ssize_t told = ::write(toParent, &ready, 1);
+        for (;;) ::pause();
+    }
+    return {};
+}
+
+TEST(InterruptedBatch, ASecondSignalLeavesNoTemporaryFile) {
+    const struct {
+        const char* name;
+        bool refuseUnnamed;
+        int signal;
+    } cases[] = {
+        {"named temporary, SIGINT", true, SIGINT},
+        {"named temporary, SIGTERM", true, SIGTERM},
+        {"unnamed file given a name, SIGINT", false, SIGINT},
+    };
+    testing::BmpFixture fixture{.width = 3, .height = 2};
+    fixture.pixels = testing::patternBytes(2 * 12);
+    const Picture picture = testing::readPictureBytes(fixture.bytes());
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ScratchFolder folder;
+        int channel[2];
+        ASSERT_EQ(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(channel[0]);
+            // As an interactive shell starts it, whatever the test runner ignores.
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGTERM, SIG_DFL);
+            refuseUnnamed = c.refuseUnnamed;
+            toParent = channel[1];
+            file_calls::setFaultHook(pauseBeforeRename);
+            cli::Options options;
+            options.mode = cli::Options::Mode::Batch;
+            options.inputs = {"picture.bmp"};
+            options.outputDir = folder.path().string();
+            options.jobs = 1;
+            std::ostringstream ignored;
+            cli::runBatch(
+                options,
+                [&](const std::string&, const std::string& output) {
+                    testing::saveBmpFile(picture, output);
+                    return cli::FileOutcome{cli::FileOutcome::Status::Converted, "", 0};
+                },
+                ignored, ignored, false, 0, nullptr);
+            ::_exit(0);  // the save never reached the pause
+        }
+        ::close(channel[1]);
+        char ready = 0;
+        const bool paused = ::read(channel[0], &ready, 1) == 1;
+        ::close(channel[0]);
+        // Signals are sent until one ends the process: two sent at once may arrive as one.
+        int status = 0;
+        for (int sent = 0; sent < 500 && ::waitpid(child, &status, WNOHANG) == 0; ++sent) {
+            ::kill(child, c.signal);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (::waitpid(child, &status, WNOHANG) == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+
+        EXPECT_TRUE(paused);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        EXPECT_EQ(folder.names(), std::set<std::string>{});
+    }
+}
+
+}  // namespace
+}  // namespace recolor
