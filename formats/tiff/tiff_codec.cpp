@@ -21,7 +21,7 @@ namespace recolor {
 namespace {
 
 // No single block libtiff allocates (a tag's values, a strip's compressed bytes) and no strip
-// or tile buffer of ours is larger: the whole picture fits in that much.
+// or tile buffer of ours is larger than the largest picture store.
 constexpr std::uint64_t kLargestBlock = kMaxPixelStoreBytes;
 // libdeflate's level 2: on a 6000 x 4000 photograph about 2.8 times as fast as libtiff's
 // default level 6, for a file about 8 % larger, as for PNG.
@@ -569,8 +569,9 @@ std::vector<std::uint8_t> encodeTiff(const EncoderRows& rows, const PictureMetad
     std::vector<std::uint8_t> output;
     TiffState state;
     state.output = &output;
-    // A classic file's offsets are 32 bits; a BigTIFF file is written only where the rows
-    // stored raw could pass them, which the store limit leaves to pictures of 4 GiB.
+    // A classic file's offsets are 32 bits. Deflate never makes the rows much larger than
+    // they are raw, so a file that could pass 4 GiB is written as BigTIFF; the 2 GiB store
+    // keeps every picture today well below that.
     const std::uint64_t rawBytes = std::uint64_t{rows.width} * rows.height * (rows.alpha ? 4 : 3);
     const std::uint64_t mostBytes = rawBytes + rawBytes / 64 + metadata.iccProfile.size() +
                                     metadata.xmp.size() + kDirectoryBytes;

@@ -35,7 +35,8 @@ expect() {
 
 expect 'recolor-cli --' '-- --files-from --format --help --in-place --jobs --lossless --max-pixels --multiply --null --output-dir --overlay --quality --quiet --report --shard --skip-existing --steps --transparency --version'
 expect 'recolor-cli --q' '--quality --quiet'
-expect 'recolor-cli --format ' 'avif bmp jpeg png webp'
+expect 'recolor-cli --format ' 'avif bmp jpeg png tiff webp'
+expect 'recolor-cli --format=t' 'tiff'
 expect 'recolor-cli --format=w' 'webp'
 expect 'recolor-cli --steps 1' '1 12'
 expect 'recolor-cli --output-dir ' 'out pictures'
