@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace recolor {
@@ -30,5 +32,27 @@ void keepOnlyRgbProfile(PictureMetadata& metadata);
 // put before the TIFF structure.
 std::vector<std::uint8_t> exifWithoutMark(std::span<const std::uint8_t> block);
 inline constexpr std::uint8_t kExifMark[6] = {'E', 'x', 'i', 'f', 0, 0};
+
+// The EXIF fields that describe the picture as a TIFF directory does, and that a TIFF file
+// therefore holds among its own tags.
+struct ExifFields {
+    std::uint16_t orientation = 0;  // 2 to 8; 0 where the block names none or 1, as stored
+    // Make, Model, Software, DateTime, Artist and Copyright, by ascending tag, as ASCII text.
+    std::vector<std::pair<std::uint16_t, std::string>> texts;
+    bool empty() const { return orientation == 0 && texts.empty(); }
+};
+inline constexpr std::uint16_t kOrientationTag = 0x0112;
+inline constexpr std::uint16_t kExifTextTags[] = {0x010F, 0x0110, 0x0131, 0x0132, 0x013B, 0x8298};
+
+// The fields of the block's first directory, read only within the block; what is malformed is
+// left out.
+ExifFields readExifFields(std::span<const std::uint8_t> exif);
+// A little-endian block of one directory with those fields, or nothing when there are none.
+std::vector<std::uint8_t> exifBlockOf(const ExifFields& fields);
+
+// Sets the block's orientation to 1, "as stored", for a reader whose library has already
+// turned the pixels as the file's own rotation says: left as it was, the orientation would
+// turn them a second time wherever the block is copied to.
+void markUpright(std::vector<std::uint8_t>& exif);
 
 }  // namespace recolor

@@ -43,6 +43,12 @@ printf '%s' '<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF' \
 # A preview at half the size chained behind the picture, marked as a reduced copy of it.
 "$magick" $rgb \( $rgb -resize 50% \) -compress LZW "$out/tiff_preview.tif"
 tiffset -d 1 -s 254 1 "$out/tiff_preview.tif"
+# Orientation 6 and a camera's make and model among the directory's own tags, which EXIF holds
+# as well.
+tiffcp -c zip "$out/tiff_rgb.tif" "$out/tiff_exif.tif"
+tiffset -s 274 6 "$out/tiff_exif.tif"
+tiffset -s 271 "recolor camera" "$out/tiff_exif.tif"
+tiffset -s 272 R1 "$out/tiff_exif.tif"
 
 # How ImageMagick decodes each file, as raw 8-bit RGBA rows from the top. It takes the high
 # byte of 16-bit samples; for those files its 16-bit samples are rounded to the nearest 8-bit

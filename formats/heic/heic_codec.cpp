@@ -20,7 +20,6 @@ namespace {
 // HEVC, like AV1, codes sides of up to 65536 pixels; the library refuses a larger claim while
 // it reads the file.
 constexpr int kLargestHeicSide = 65536;
-constexpr std::uint16_t kOrientationTag = 0x0112;
 
 struct ContextRelease {
     void operator()(heif_context* context) const { heif_context_free(context); }
@@ -42,52 +41,6 @@ void check(const heif_error& error) {
         throw PictureFileError(kReadErrorMessage);
     }
     throw PictureFileError(kInvalidBitmapMessage);
-}
-
-// A TIFF structure's 16- and 32-bit fields in its own byte order, each read only within it.
-class TiffFields {
-  public:
-    explicit TiffFields(std::vector<std::uint8_t>& bytes)
-        : bytes_(bytes), bigEndian_(startsWith(bytes, std::string_view("MM\0*", 4))) {}
-    bool fits(std::uint64_t at, std::uint64_t size) const {
-        return at <= bytes_.size() && size <= bytes_.size() - at;
-    }
-    std::uint32_t read(std::uint64_t at, int size) const {
-        std::uint32_t value = 0;
-        for (int i = 0; i < size; ++i) {
-            const std::uint8_t byte = bytes_[at + std::uint64_t(bigEndian_ ? i : size - 1 - i)];
-            value = (value << 8) | byte;
-        }
-        return value;
-    }
-    void write16(std::uint64_t at, std::uint16_t value) {
-        bytes_[at + (bigEndian_ ? 1 : 0)] = static_cast<std::uint8_t>(value);
-        bytes_[at + (bigEndian_ ? 0 : 1)] = static_cast<std::uint8_t>(value >> 8);
-    }
-
-  private:
-    std::vector<std::uint8_t>& bytes_;
-    bool bigEndian_;
-};
-
-// The library has turned the pixels as the file's own rotation says, which HEIF readers follow
-// rather than the EXIF orientation; left as it was, the orientation would turn them a second
-// time wherever the block is copied to. It becomes 1, "as stored".
-void markUpright(std::vector<std::uint8_t>& exif) {
-    TiffFields tiff(exif);
-    if (!tiff.fits(0, 8)) return;
-    const std::uint64_t directory = tiff.read(4, 4);
-    if (!tiff.fits(directory, 2)) return;
-    const std::uint32_t entries = tiff.read(directory, 2);
-    constexpr std::uint64_t kEntryBytes = 12;
-    for (std::uint32_t i = 0; i < entries; ++i) {
-        const std::uint64_t entry = directory + 2 + kEntryBytes * i;
-        if (!tiff.fits(entry, kEntryBytes)) return;
-        constexpr std::uint32_t kShort = 3;
-        if (tiff.read(entry, 2) == kOrientationTag && tiff.read(entry + 2, 2) == kShort) {
-            tiff.write16(entry + 8, 1);
-        }
-    }
 }
 
 std::vector<std::uint8_t> metadataBlock(const heif_image_handle* handle, heif_item_id id) {

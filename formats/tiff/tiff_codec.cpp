@@ -467,6 +467,24 @@ bool hasSeveralPages(TIFF* tiff, const TiffState& state) {
     return several;
 }
 
+// The directory's own tags that an EXIF block holds as well. Orientation 1 is what a file
+// without the tag means, and many writers set it; it makes no block.
+ExifFields exifFieldsOf(TIFF* tiff) {
+    ExifFields fields;
+    std::uint16_t orientation = 0;
+    if (TIFFGetField(tiff, TIFFTAG_ORIENTATION, &orientation) != 0 && orientation >= 2 &&
+        orientation <= 8) {
+        fields.orientation = orientation;
+    }
+    for (const std::uint16_t tag : kExifTextTags) {
+        const char* text = nullptr;
+        if (TIFFGetField(tiff, tag, &text) != 0 && text != nullptr && *text != '\0') {
+            fields.texts.emplace_back(tag, text);
+        }
+    }
+    return fields;
+}
+
 PictureMetadata metadataOf(TIFF* tiff, const Layout& layout) {
     PictureMetadata metadata;
     std::uint32_t length = 0;
@@ -482,7 +500,20 @@ PictureMetadata metadataOf(TIFF* tiff, const Layout& layout) {
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         metadata.xmp.assign(bytes, bytes + length);
     }
+    metadata.exif = exifBlockOf(exifFieldsOf(tiff));
     return metadata;
+}
+
+// The EXIF block's fields that a TIFF directory holds, as the directory's own tags. The rest
+// of the block, the camera's settings in its own directory, is not copied.
+bool setExifFields(TIFF* tiff, const ExifFields& fields) {
+    if (fields.orientation != 0 &&
+        TIFFSetField(tiff, TIFFTAG_ORIENTATION, fields.orientation) == 0) {
+        return false;
+    }
+    return std::all_of(fields.texts.begin(), fields.texts.end(), [&](const auto& text) {
+        return TIFFSetField(tiff, text.first, text.second.c_str()) != 0;
+    });
 }
 
 // Strips of whole rows from the top, as RGB or RGBA.
@@ -536,6 +567,7 @@ bool writeAll(TIFF* tiff, const EncoderRows& rows, const PictureMetadata& metada
               TIFFSetField(tiff, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(metadata.xmp.size()),
                            metadata.xmp.data()) != 0;
     }
+    set = set && setExifFields(tiff, readExifFields(metadata.exif));
     return set && writeStrips(tiff, rows, samples) && TIFFWriteDirectory(tiff) != 0;
 }
 
@@ -574,7 +606,7 @@ std::vector<std::uint8_t> encodeTiff(const EncoderRows& rows, const PictureMetad
     // keeps every picture today well below that.
     const std::uint64_t rawBytes = std::uint64_t{rows.width} * rows.height * (rows.alpha ? 4 : 3);
     const std::uint64_t mostBytes = rawBytes + rawBytes / 64 + metadata.iccProfile.size() +
-                                    metadata.xmp.size() + kDirectoryBytes;
+                                    metadata.xmp.size() + metadata.exif.size() + kDirectoryBytes;
     {
         const TiffHandle tiff = openTiff(state, mostBytes > kLargestClassicFile ? "w8" : "w");
         if (tiff == nullptr || !writeAll(tiff.get(), rows, metadata)) {
