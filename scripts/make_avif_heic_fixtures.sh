@@ -43,6 +43,10 @@ avif -l -d 10 "$work/deep10.png" "$out/avif_round10.avif"
 avif -l -d 12 "$work/deep12.png" "$out/avif_round12.avif"
 avif --min 10 --max 10 --icc "$profile" --exif "$work/exif.tiff" --xmp "$work/packet.xmp" \
     "$work/base.png" "$out/avif_metadata.avif"
+# The file's own rotation and mirroring, which libavif leaves to its caller: a quarter turn
+# anticlockwise, then top and bottom exchanged; three quarters, then left and right.
+avif -l --irot 1 --imir 0 "$work/base.png" "$out/avif_irot1_imir0.avif"
+avif -l --irot 3 --imir 1 "$work/base.png" "$out/avif_irot3_imir1.avif"
 # An image sequence, whose header holds the time of writing: it changes from run to run.
 avif --min 30 --max 30 "$work/base.png" "$work/negative.png" "$out/avif_animated.avif"
 
@@ -55,16 +59,25 @@ heic -q 80 "$work/base.png" "$work/negative.png" -o "$out/heic_collection.heic"
 # How libavif's and libheif's own tools decode each file, as raw 8-bit RGBA rows from the top.
 # An 8-bit file goes through the same conversion as ours and must match exactly; 10 and 12 bits
 # they widen to a 16-bit PNG, which ImageMagick rounds to 8 bits: rounded twice, within 1.
+# avifdec leaves the file's own rotation and mirroring undone; ImageMagick does them, the
+# rotation first, as libheif's heif-convert does: the EXIF orientation 6 that avifenc turned
+# into a quarter turn clockwise, and the two files made with them.
 mkdir -p "$out/decoded"
 for file in "$out"/avif_*.avif "$out"/heic_*.heic; do
     name=$(basename "$file")
+    turn=()
+    case $name in
+    avif_metadata*) turn=(-rotate 90) ;;
+    avif_irot1_imir0*) turn=(-rotate -90 -flip) ;;
+    avif_irot3_imir1*) turn=(-rotate 90 -flop) ;;
+    esac
     case $name in
     avif_animated* | heic_collection*) continue ;;
     avif_10bit* | avif_12bit* | avif_round*) quiet avifdec -d 16 "$file" "$work/decoded.png" ;;
     avif_*) quiet avifdec -d 8 "$file" "$work/decoded.png" ;;
     heic_*) quiet heif-convert "$file" "$work/decoded.png" ;;
     esac
-    "$magick" "$work/decoded.png" -depth 8 "RGBA:$out/decoded/${name%.*}.rgba"
+    "$magick" "$work/decoded.png" "${turn[@]}" -depth 8 "RGBA:$out/decoded/${name%.*}.rgba"
 done
 
 # The same metadata in a HEIC file: heif-enc copies the profile, EXIF and XMP of a JPEG input,

@@ -123,6 +123,58 @@ void convertInto(const avifImage& image, bool alpha, Picture& picture) {
     roundInto(rgb, alpha ? 4 : 3, writableRowsFromTop(picture));
 }
 
+// The file's own rotation (quarter turns anticlockwise) and mirroring, which libavif reports
+// but does not apply. As HEIF orders these properties, the rotation comes first.
+struct Turn {
+    int quarters = 0;
+    int mirror = -1;  // -1 none, 0 top and bottom exchanged, 1 left and right
+    bool any() const { return quarters != 0 || mirror >= 0; }
+    bool swapsSides() const { return quarters % 2 != 0; }
+};
+
+Turn turnOf(const avifImage& image) {
+    Turn turn;
+    if ((image.transformFlags & AVIF_TRANSFORM_IROT) != 0) turn.quarters = image.irot.angle & 3;
+    if ((image.transformFlags & AVIF_TRANSFORM_IMIR) != 0) turn.mirror = image.imir.mode & 1;
+    return turn;
+}
+
+// A new picture of `stored` turned, pixel by pixel: each pixel of the result is looked up where
+// it came from, the mirroring undone first.
+Picture turned(Picture& stored, const Turn& turn, bool alpha) {
+    const auto width = static_cast<std::uint32_t>(stored.width());
+    const auto height = static_cast<std::uint32_t>(stored.height());
+    const std::uint32_t outWidth = turn.swapsSides() ? height : width;
+    const std::uint32_t outHeight = turn.swapsSides() ? width : height;
+    Picture result = decodeTarget(outWidth, outHeight, alpha);
+    const RowsFromTop from = writableRowsFromTop(stored);
+    const RowsFromTop to = writableRowsFromTop(result);
+    const std::size_t pixelBytes = alpha ? 4 : 3;
+    for (std::uint32_t y = 0; y < outHeight; ++y) {
+        std::uint8_t* out = to.row(y);
+        for (std::uint32_t x = 0; x < outWidth; ++x, out += pixelBytes) {
+            std::uint32_t rx = x;
+            std::uint32_t ry = y;
+            if (turn.mirror == 0) ry = outHeight - 1 - y;
+            if (turn.mirror == 1) rx = outWidth - 1 - x;
+            std::uint32_t sx = rx;
+            std::uint32_t sy = ry;
+            if (turn.quarters == 1) {
+                sx = width - 1 - ry;
+                sy = rx;
+            } else if (turn.quarters == 2) {
+                sx = width - 1 - rx;
+                sy = height - 1 - ry;
+            } else if (turn.quarters == 3) {
+                sx = ry;
+                sy = height - 1 - rx;
+            }
+            std::copy_n(from.row(sy) + sx * pixelBytes, pixelBytes, out);
+        }
+    }
+    return result;
+}
+
 // The rows as the library takes them: from the top at a forward stride, as they are unless the
 // picture is stored bottom-up, then copied into `copy`.
 const std::uint8_t* forwardRows(const EncoderRows& rows, std::vector<std::uint8_t>& copy) {
@@ -140,9 +192,13 @@ void setMetadata(avifImage& image, const PictureMetadata& metadata) {
         avifImageSetProfileICC(&image, metadata.iccProfile.data(), metadata.iccProfile.size());
     }
     if (!metadata.exif.empty()) {
-        // The library also turns the block's orientation into the file's own rotation and
-        // mirroring, which AVIF readers follow where they ignore EXIF.
         avifImageSetMetadataExif(&image, metadata.exif.data(), metadata.exif.size());
+        // The library also turns the block's orientation into the file's own rotation and
+        // mirroring. The pixels are written as they are, with the orientation still to apply;
+        // with those properties, readers (ours among them) would turn them and then find the
+        // orientation to apply again.
+        image.transformFlags &=
+            ~static_cast<avifTransformFlags>(AVIF_TRANSFORM_IROT | AVIF_TRANSFORM_IMIR);
     }
     if (!metadata.xmp.empty()) {
         avifImageSetMetadataXMP(&image, metadata.xmp.data(), metadata.xmp.size());
@@ -175,8 +231,13 @@ PictureFile decodeAvif(std::span<const std::uint8_t> file, const SizeLimits& lim
 
     const avifImage& header = *decoder->image;
     const bool alpha = decoder->alphaPresent != 0;
+    // A quarter turn swaps the sides, which the limits take alike; the picture turned must fit
+    // the store as well as the picture as stored.
     checkSizeLimits(limits, header.width, header.height);
-    if (!fitsStoreLimit(header.width, header.height, alpha)) failOutOfMemory();
+    if (!fitsStoreLimit(header.width, header.height, alpha) ||
+        !fitsStoreLimit(header.height, header.width, alpha)) {
+        failOutOfMemory();
+    }
     check(avifDecoderNextImage(decoder.get()));
 
     const avifImage& image = *decoder->image;
@@ -185,6 +246,12 @@ PictureFile decodeAvif(std::span<const std::uint8_t> file, const SizeLimits& lim
     result.picture = decodeTarget(image.width, image.height, alpha);
     convertInto(image, alpha, result.picture);
     result.metadata = metadataOf(image);
+    // Turned as the file says, as HEIC pictures come from their library, and so upright.
+    const Turn turn = turnOf(image);
+    if (turn.any()) {
+        result.picture = turned(result.picture, turn, alpha);
+        markUpright(result.metadata.exif);
+    }
     return result;
 }
 

@@ -66,12 +66,15 @@ const char* const kFixtures[] = {
     "avif_alpha.avif",
     "avif_lossless.avif",
     "avif_metadata.avif",
+    "avif_irot1_imir0.avif",
+    "avif_irot3_imir1.avif",
     "avif_round10.avif",
     "avif_round12.avif",
     "heic_8bit.heic",
     "heic_alpha.heic",
     "heic_10bit.heic",
     "tiff_preview.tif",
+    "tiff_exif.tif",
 };
 // Converted through its CMYK profile, which ImageMagick does with other arithmetic: compared
 // within a bound rather than exactly. Each file read makes a colour transform of its own, a
@@ -264,19 +267,29 @@ TEST(Decoding, TellsLosslessWebpAndKeepsTheMetadata) {
     const std::string xmp(tiff.metadata.xmp.begin(), tiff.metadata.xmp.end());
     EXPECT_TRUE(xmp.starts_with("<x:xmpmeta") && xmp.ends_with("</x:xmpmeta>")) << xmp;
     EXPECT_TRUE(tiff.metadata.exif.empty());
+    // Its orientation 1, what a file without the tag means, makes no EXIF block.
     EXPECT_EQ(fixture("tiff_rgb.tif").metadata, PictureMetadata{});
+    // The directory's own orientation, make and model, as the EXIF block holds them.
+    const std::vector<std::uint8_t> tiffExif = fixture("tiff_exif.tif").metadata.exif;
+    const ExifFields fields = readExifFields(tiffExif);
+    EXPECT_EQ(fields.orientation, 6);
+    using Texts = decltype(fields.texts);
+    EXPECT_EQ(fields.texts, (Texts{{0x010F, "recolor camera"}, {0x0110, "R1"}}));
+    ASSERT_GE(tiffExif.size(), 8u);
+    EXPECT_TRUE(std::equal(tiffExif.begin(), tiffExif.begin() + 8, orientationSix.begin()));
     // A CMYK file's profile would not describe the RGB pixels made of it; this one has none.
     EXPECT_TRUE(fixture("tiff_cmyk.tif").metadata.iccProfile.empty());
 
-    // The same profile, EXIF block and XMP packet in AVIF and HEIC. HEIC pictures come turned
-    // as the file's own rotation says, so the orientation becomes 1, as stored.
+    // The same profile, EXIF block and XMP packet in AVIF and HEIC. The pictures come turned
+    // as the file's own rotation says (which the writers made of the EXIF orientation), so the
+    // orientation becomes 1, as stored.
     const std::string_view packetStart = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/">)";
     for (const char* name : {"avif_metadata.avif", "heic_metadata.heic"}) {
         SCOPED_TRACE(name);
         const PictureFile file = fixture(name);
         EXPECT_EQ(file.metadata.iccProfile, photo.metadata.iccProfile);
         std::vector<std::uint8_t> exif = orientationSix;
-        if (file.format == PictureFormat::Heic) exif[18] = 1;
+        exif[18] = 1;
         EXPECT_EQ(file.metadata.exif, exif);
         const std::string xmp(file.metadata.xmp.begin(), file.metadata.xmp.end());
         EXPECT_TRUE(xmp.starts_with(packetStart)) << xmp;
@@ -532,6 +545,117 @@ TEST(Decoding, LibtiffPrintsNothingOfWhatItRefuses) {
     EXPECT_EQ(messageOfReading(astray), kReadErrorMessage);
     EXPECT_EQ(messageOfReading(cut), kReadErrorMessage);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// An EXIF block of one directory at `directory`, each entry tag, type, count and its four
+// value bytes as given, then `after`; little-endian, or big-endian with `big`.
+struct ExifEntryBytes {
+    std::uint16_t tag;
+    std::uint16_t type;
+    std::uint32_t count;
+    std::uint32_t value;  // a short value in the low two bytes, as it is read
+};
+std::vector<std::uint8_t> exifBlock(std::uint32_t directory,
+                                    const std::vector<ExifEntryBytes>& entries,
+                                    std::uint16_t claimed = 0, bool big = false) {
+    std::vector<std::uint8_t> out;
+    const auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            out.push_back(std::uint8_t(value >> (8 * (big ? size - 1 - i : i))));
+        }
+    };
+    out = big ? std::vector<std::uint8_t>{'M', 'M', 0, '*'}
+              : std::vector<std::uint8_t>{'I', 'I', '*', 0};
+    put(directory, 4);
+    put(claimed != 0 ? claimed : std::uint32_t(entries.size()), 2);
+    for (const ExifEntryBytes& entry : entries) {
+        put(entry.tag, 2);
+        put(entry.type, 2);
+        put(entry.count, 4);
+        if (entry.type == 3 && entry.count == 1) {
+            put(entry.value, 2);
+            put(0, 2);
+        } else {
+            put(entry.value, 4);
+        }
+    }
+    put(directory, 4);  // the next directory is this one again: never followed
+    return out;
+}
+
+PictureFile writtenAndRead(const PictureFile& file, PictureFormat format) {
+    MemoryByteSink sink;
+    writePicture(file, {format}, sink);
+    return read(sink.bytes());
+}
+
+TEST(Decoding, TheExifFieldsTiffHoldsAreReadWithinTheBlockAndTravelThroughTiff) {
+    using Texts = decltype(ExifFields::texts);
+    const ExifEntryBytes six{0x0112, 3, 1, 6};
+    const ExifEntryBytes makeInside{0x010F, 2, 4, 0x00726162};  // "bar\0" in the entry
+    std::vector<std::uint8_t> cutExif = exifBlock(8, {six});
+    cutExif.resize(15);
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> block;
+        std::uint16_t orientation;
+        Texts texts;
+    } cases[] = {
+        {"orientation and a short text", exifBlock(8, {makeInside, six}), 6, {{0x010F, "bar"}}},
+        {"big-endian", exifBlock(8, {{0x0112, 3, 1, 3}}, 0, true), 3, {}},
+        {"orientation 1, as stored", exifBlock(8, {{0x0112, 3, 1, 1}}), 0, {}},
+        {"orientation 9", exifBlock(8, {{0x0112, 3, 1, 9}}), 0, {}},
+        {"orientation as a long", exifBlock(8, {{0x0112, 4, 1, 6}}), 0, {}},
+        {"directory past the end", exifBlock(0xFFFFFFF0, {six}), 0, {}},
+        {"65535 entries claimed, one there", exifBlock(8, {six}, 0xFFFF), 6, {}},
+        {"text past the end", exifBlock(8, {{0x0110, 2, 40, 0x7FFFFFF0}, six}), 6, {}},
+        {"text of 4G characters", exifBlock(8, {{0x0110, 2, 0xFFFFFFFF, 8}, six}), 6, {}},
+        {"fractions of 4G values", exifBlock(8, {{0x829A, 5, 0xFFFFFFFF, 8}, six}), 6, {}},
+        {"cut in the directory", cutExif, 0, {}},
+    };
+    PictureFile picture = fixture("tiff_rgb.tif");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ExifFields fields = readExifFields(c.block);
+        EXPECT_EQ(fields.orientation, c.orientation);
+        EXPECT_EQ(fields.texts, c.texts);
+        std::vector<std::uint8_t> upright = c.block;
+        markUpright(upright);
+        EXPECT_EQ(readExifFields(upright).orientation, 0);
+        picture.metadata.exif = c.block;
+        const std::vector<std::uint8_t> copied =
+            writtenAndRead(picture, PictureFormat::Tiff).metadata.exif;
+        EXPECT_EQ(readExifFields(copied).orientation, c.orientation);
+        EXPECT_EQ(readExifFields(copied).texts, c.texts);
+    }
+
+    // A JPEG's orientation through TIFF back into JPEG, the same block; and the texts of a TIFF
+    // input into a JPEG output.
+    const PictureFile jpeg = fixture("jpeg_icc_exif.jpg");
+    EXPECT_EQ(writtenAndRead(writtenAndRead(jpeg, PictureFormat::Tiff), PictureFormat::Jpeg)
+                  .metadata.exif,
+              jpeg.metadata.exif);
+    const PictureFile tiff = fixture("tiff_exif.tif");
+    EXPECT_EQ(writtenAndRead(tiff, PictureFormat::Jpeg).metadata.exif, tiff.metadata.exif);
+}
+
+// The file's own rotation and mirroring, undone by ImageMagick in the references, and by us;
+// the EXIF orientation the writer made them of is then 1. Written back as AVIF, the pixels
+// are as they were, with the block unchanged: nothing is turned twice.
+TEST(Decoding, AnAvifPictureComesTurnedAsTheFileSaysAndTravelsAsItIs) {
+    const PictureFile file = fixture("avif_irot1_imir0.avif");
+    const PictureFile plain = fixture("avif_lossless.avif");
+    EXPECT_EQ(file.picture.width(), plain.picture.height());
+    EXPECT_EQ(file.picture.height(), plain.picture.width());
+
+    PictureFile photo = fixture("avif_metadata.avif");
+    EXPECT_EQ(readExifFields(photo.metadata.exif).orientation, 0);
+    photo.metadata.exif = fixture("jpeg_icc_exif.jpg").metadata.exif;
+    MemoryByteSink sink;
+    writePicture(photo, {PictureFormat::Avif, 90, true}, sink);
+    const PictureFile again = read(sink.bytes());
+    EXPECT_EQ(colourBytesOf(again.picture), colourBytesOf(photo.picture));
+    EXPECT_EQ(again.metadata.exif, photo.metadata.exif);
 }
 
 }  // namespace

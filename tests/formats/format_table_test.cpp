@@ -56,6 +56,7 @@ constexpr InputCase kInputs[] = {
     {"avif_420.avif", false},     {"avif_10bit.avif", false},
     {"avif_alpha.avif", true},    {"heic_8bit.heic", false},
     {"heic_10bit.heic", false},   {"heic_alpha.heic", true},
+    {"tiff_exif.tif", false},     {"avif_irot1_imir0.avif", false},
 };
 
 const OutputCase kOutputs[] = {
@@ -92,10 +93,10 @@ PictureFile converted(PictureFile file, const std::string& steps) {
     return file;
 }
 
-// What a format keeps of the metadata: TIFF leaves out the EXIF block, BMP everything.
+// What a format keeps of the metadata: TIFF the EXIF fields its directory holds, BMP nothing.
 PictureMetadata keptBy(PictureFormat format, PictureMetadata metadata) {
     if (format == PictureFormat::Bmp) return {};
-    if (format == PictureFormat::Tiff) metadata.exif.clear();
+    if (format == PictureFormat::Tiff) metadata.exif = exifBlockOf(readExifFields(metadata.exif));
     return metadata;
 }
 
