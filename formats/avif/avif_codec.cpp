@@ -194,11 +194,8 @@ void setMetadata(avifImage& image, const PictureMetadata& metadata) {
     if (!metadata.exif.empty()) {
         avifImageSetMetadataExif(&image, metadata.exif.data(), metadata.exif.size());
         // The library also turns the block's orientation into the file's own rotation and
-        // mirroring. The pixels are written as they are, with the orientation still to apply;
-        // with those properties, readers (ours among them) would turn them and then find the
-        // orientation to apply again.
-        image.transformFlags &=
-            ~static_cast<avifTransformFlags>(AVIF_TRANSFORM_IROT | AVIF_TRANSFORM_IMIR);
+        // mirroring, which AVIF readers follow where they ignore EXIF (browsers do); a reader
+        // that applies them sets the orientation to 1, as ours does, and nothing turns twice.
     }
     if (!metadata.xmp.empty()) {
         avifImageSetMetadataXMP(&image, metadata.xmp.data(), metadata.xmp.size());

@@ -640,9 +640,10 @@ TEST(Decoding, TheExifFieldsTiffHoldsAreReadWithinTheBlockAndTravelThroughTiff) 
 }
 
 // The file's own rotation and mirroring, undone by ImageMagick in the references, and by us;
-// the EXIF orientation the writer made them of is then 1. Written back as AVIF, the pixels
-// are as they were, with the block unchanged: nothing is turned twice.
-TEST(Decoding, AnAvifPictureComesTurnedAsTheFileSaysAndTravelsAsItIs) {
+// the EXIF orientation the writer made them of is then 1. Written as AVIF, a picture with the
+// EXIF orientation 6 gets the rotation that stands for it, so it comes back turned a quarter
+// clockwise with the orientation 1: shown the same way, turned once.
+TEST(Decoding, AnAvifPictureComesTurnedAsTheFileSaysAndIsTurnedOnlyOnce) {
     const PictureFile file = fixture("avif_irot1_imir0.avif");
     const PictureFile plain = fixture("avif_lossless.avif");
     EXPECT_EQ(file.picture.width(), plain.picture.height());
@@ -651,11 +652,21 @@ TEST(Decoding, AnAvifPictureComesTurnedAsTheFileSaysAndTravelsAsItIs) {
     PictureFile photo = fixture("avif_metadata.avif");
     EXPECT_EQ(readExifFields(photo.metadata.exif).orientation, 0);
     photo.metadata.exif = fixture("jpeg_icc_exif.jpg").metadata.exif;
+    ASSERT_EQ(readExifFields(photo.metadata.exif).orientation, 6);
     MemoryByteSink sink;
     writePicture(photo, {PictureFormat::Avif, 90, true}, sink);
     const PictureFile again = read(sink.bytes());
-    EXPECT_EQ(colourBytesOf(again.picture), colourBytesOf(photo.picture));
-    EXPECT_EQ(again.metadata.exif, photo.metadata.exif);
+    EXPECT_EQ(readExifFields(again.metadata.exif).orientation, 0);
+    const std::int32_t width = photo.picture.width();
+    const std::int32_t height = photo.picture.height();
+    ASSERT_EQ(again.picture.width(), height);
+    ASSERT_EQ(again.picture.height(), width);
+    for (std::int32_t y = 0; y < width; ++y) {
+        for (std::int32_t x = 0; x < height; ++x) {
+            ASSERT_EQ(again.picture.pixel(x, y), photo.picture.pixel(y, height - 1 - x))
+                << x << "," << y;
+        }
+    }
 }
 
 }  // namespace
