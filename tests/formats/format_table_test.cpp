@@ -17,6 +17,7 @@
 #include "convert/filter_settings.h"
 #include "files/memory_stream.h"
 #include "formats/any_picture.h"
+#include "formats/metadata.h"
 #include "picture/errors.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
 #include "tests/formats/format_fixture_support.h"
@@ -120,7 +121,10 @@ TEST_P(FormatTable, ReadsBackWhatTheConversionMade) {
 
     for (const std::string steps : {"", "1", "2", "12"}) {
         SCOPED_TRACE("steps \"" + steps + "\"");
-        const PictureFile expected = converted(decoded, steps);
+        PictureFile expected = converted(decoded, steps);
+        // An AVIF file stores an EXIF orientation as its own rotation too, which comes back
+        // applied (see the decoding tests); here the pictures travel upright.
+        if (output.settings.format == PictureFormat::Avif) markUpright(expected.metadata.exif);
         const PictureFile again = writtenAndRead(expected, output.settings);
         ASSERT_EQ(again.picture.width(), expected.picture.width());
         ASSERT_EQ(again.picture.height(), expected.picture.height());
