@@ -15,6 +15,7 @@
 
 #include "cli/output_format.h"
 #include "files/file_io.h"
+#include "files/memory_stream.h"
 #include "formats/any_picture.h"
 #include "picture/errors.h"
 
@@ -39,9 +40,12 @@ std::uint64_t saveArgument(const PictureFile& file, const EncodeSettings& settin
         throw PictureFileError(kWriteErrorMessage);
     }
     if (output != kStandardStream) return savePicture(file, settings, output);
-    // There is nothing to replace: the bytes go straight through.
+    // Encoders hand their bytes on as they go; a failure part-way must not leave the reader
+    // of standard output half a file, so the whole file is made before any of it is written.
+    MemoryByteSink whole;
+    writePicture(file, settings, whole);
     DescriptorByteSink sink(STDOUT_FILENO);
-    writePicture(file, settings, sink);
+    sink.write(whole.bytes());
     return 0;
 }
 

@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "files/memory_stream.h"
 #include "formats/cmyk_profile.h"
 #include "formats/format_table.h"
 #include "picture/errors.h"
@@ -39,11 +41,18 @@ constexpr std::string_view kXmpMark("http://ns.adobe.com/xap/1.0/\0", 29);
 // block is.
 constexpr std::size_t kLargestJpegXmp = 65533 - kXmpMark.size();
 
+// The pieces in which the file is read, and in which the encoder hands the sink its bytes:
+// few calls, and large enough that the file writer passes them on without gathering them.
+constexpr std::size_t kInputPiece = std::size_t{64} << 10;
+constexpr std::size_t kOutputPiece = std::size_t{1} << 20;
+
 struct JpegErrors {
     jpeg_error_mgr manager{};
     std::jmp_buf jump{};
     bool truncated = false;
     bool outOfMemory = false;
+    // A source's or sink's exception, held while libjpeg unwinds by its own jump.
+    std::exception_ptr failure;
 };
 
 JpegErrors& errorsOf(j_common_ptr info) { return *reinterpret_cast<JpegErrors*>(info->err); }
@@ -77,15 +86,72 @@ void installErrors(j_common_ptr info, JpegErrors& errors) {
 }
 
 [[noreturn]] void throwReadFailure(const JpegErrors& errors) {
+    if (errors.failure) std::rethrow_exception(errors.failure);
     if (errors.outOfMemory) failOutOfMemory();
     throw PictureFileError(errors.truncated ? kReadErrorMessage : kInvalidBitmapMessage);
 }
+
+// Where the decoder's bytes come from: a ByteSource read piece by piece. The end of the
+// source is handled as libjpeg's own memory source does: a warning, which marks the file
+// cut short, and an end-of-picture marker in place of the missing bytes.
+struct StreamSource {
+    jpeg_source_mgr manager{};  // first, so that libjpeg's pointer to it leads here
+    ByteSource* source = nullptr;
+    JpegErrors* errors = nullptr;
+    std::vector<JOCTET> buffer;
+    bool started = false;
+};
+
+StreamSource& sourceOf(j_decompress_ptr info) {
+    return *reinterpret_cast<StreamSource*>(info->src);
+}
+
+void startSource(j_decompress_ptr /*info*/) {}
+
+boolean fillSource(j_decompress_ptr info) {
+    StreamSource& stream = sourceOf(info);
+    std::size_t read = 0;
+    try {
+        read = readUpTo(*stream.source, stream.buffer);
+    } catch (...) {
+        stream.errors->failure = std::current_exception();
+    }
+    // Jumping out of the handler itself would leave the exception caught forever.
+    if (stream.errors->failure) ERREXIT(info, JERR_FILE_READ);
+    if (read == 0) {
+        if (!stream.started) ERREXIT(info, JERR_INPUT_EMPTY);
+        static const JOCTET kEnd[] = {0xFF, JPEG_EOI};
+        WARNMS(info, JWRN_JPEG_EOF);
+        stream.manager.next_input_byte = kEnd;
+        stream.manager.bytes_in_buffer = sizeof(kEnd);
+        return TRUE;
+    }
+    stream.started = true;
+    stream.manager.next_input_byte = stream.buffer.data();
+    stream.manager.bytes_in_buffer = read;
+    return TRUE;
+}
+
+void skipSource(j_decompress_ptr info, long count) {
+    if (count <= 0) return;
+    jpeg_source_mgr& manager = sourceOf(info).manager;
+    auto left = static_cast<std::size_t>(count);
+    while (left > manager.bytes_in_buffer) {
+        left -= manager.bytes_in_buffer;
+        fillSource(info);
+    }
+    manager.next_input_byte += left;
+    manager.bytes_in_buffer -= left;
+}
+
+void endSource(j_decompress_ptr /*info*/) {}
 
 class JpegReader {
   public:
     JpegReader() {
         installErrors(reinterpret_cast<j_common_ptr>(&info_), errors_);
         // Creation fails only when its first small allocation does.
+        source_.buffer.resize(kInputPiece);
         if (setjmp(errors_.jump)) failOutOfMemory();
         jpeg_create_decompress(&info_);
     }
@@ -95,20 +161,30 @@ class JpegReader {
     jpeg_decompress_struct& info() { return info_; }
     JpegErrors& errors() { return errors_; }
     jpeg_progress_mgr& progress() { return progress_; }
+    StreamSource& source() { return source_; }
 
   private:
     JpegErrors errors_;
     jpeg_decompress_struct info_{};
     jpeg_progress_mgr progress_{};
+    StreamSource source_;
 };
 
-bool readHeader(JpegReader& reader, std::span<const std::uint8_t> file) {
+bool readHeader(JpegReader& reader, ByteSource& source) {
     jpeg_decompress_struct& info = reader.info();
     if (setjmp(reader.errors().jump)) return false;
     info.mem->max_memory_to_use = static_cast<long>(kDecoderMemory);
     reader.progress().progress_monitor = limitScans;
     info.progress = &reader.progress();
-    jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+    StreamSource& stream = reader.source();
+    stream.manager.init_source = startSource;
+    stream.manager.fill_input_buffer = fillSource;
+    stream.manager.skip_input_data = skipSource;
+    stream.manager.resync_to_restart = jpeg_resync_to_restart;
+    stream.manager.term_source = endSource;
+    stream.source = &source;
+    stream.errors = &reader.errors();
+    info.src = &stream.manager;
     jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
@@ -218,63 +294,59 @@ PictureMetadata metadataOf(JpegReader& reader) {
     return metadata;
 }
 
-// Where the encoder's bytes go: a vector that the writer owns, grown as libjpeg fills it, so
-// that a failed write leaves nothing behind that only libjpeg knows of.
-struct VectorDestination {
+// Where the encoder's bytes go: a buffer of the writer's, handed to the sink each time libjpeg
+// fills it.
+struct SinkDestination {
     jpeg_destination_mgr manager{};  // first, so that libjpeg's pointer to it leads here
-    std::vector<JOCTET>* bytes = nullptr;
+    ByteSink* sink = nullptr;
+    JpegErrors* errors = nullptr;
+    std::vector<JOCTET> buffer;
 };
 
-constexpr std::size_t kFirstOutputBytes = 4096;
-
-VectorDestination& destinationOf(j_compress_ptr info) {
-    return *reinterpret_cast<VectorDestination*>(info->dest);
-}
-
-// Resizes without letting std::bad_alloc pass through libjpeg's C frames.
-bool resized(std::vector<JOCTET>& bytes, std::size_t size) noexcept {
-    try {
-        bytes.resize(size);
-        return true;
-    } catch (...) {
-        return false;
-    }
+SinkDestination& destinationOf(j_compress_ptr info) {
+    return *reinterpret_cast<SinkDestination*>(info->dest);
 }
 
 void startDestination(j_compress_ptr info) {
-    VectorDestination& destination = destinationOf(info);
-    std::vector<JOCTET>& bytes = *destination.bytes;
-    if (!resized(bytes, kFirstOutputBytes)) ERREXIT(info, JERR_OUT_OF_MEMORY);
-    destination.manager.next_output_byte = bytes.data();
-    destination.manager.free_in_buffer = bytes.size();
+    SinkDestination& destination = destinationOf(info);
+    destination.manager.next_output_byte = destination.buffer.data();
+    destination.manager.free_in_buffer = destination.buffer.size();
+}
+
+void handOn(j_compress_ptr info, std::size_t length) {
+    SinkDestination& destination = destinationOf(info);
+    try {
+        destination.sink->write({destination.buffer.data(), length});
+    } catch (...) {
+        destination.errors->failure = std::current_exception();
+    }
+    if (destination.errors->failure) ERREXIT(info, JERR_FILE_WRITE);
+    startDestination(info);
 }
 
 // libjpeg calls this when the whole buffer is full, whatever free_in_buffer says.
-boolean growDestination(j_compress_ptr info) {
-    VectorDestination& destination = destinationOf(info);
-    std::vector<JOCTET>& bytes = *destination.bytes;
-    const std::size_t full = bytes.size();
-    if (!resized(bytes, 2 * full)) ERREXIT(info, JERR_OUT_OF_MEMORY);
-    destination.manager.next_output_byte = bytes.data() + full;
-    destination.manager.free_in_buffer = bytes.size() - full;
+boolean emptyDestination(j_compress_ptr info) {
+    handOn(info, destinationOf(info).buffer.size());
     return TRUE;
 }
 
 void endDestination(j_compress_ptr info) {
-    VectorDestination& destination = destinationOf(info);
-    destination.bytes->resize(destination.bytes->size() - destination.manager.free_in_buffer);
+    const SinkDestination& destination = destinationOf(info);
+    handOn(info, destination.buffer.size() - destination.manager.free_in_buffer);
 }
 
 class JpegWriter {
   public:
-    JpegWriter() {
+    explicit JpegWriter(ByteSink& sink) {
         installErrors(reinterpret_cast<j_common_ptr>(&info_), errors_);
+        destination_.buffer.resize(kOutputPiece);
         if (setjmp(errors_.jump)) failOutOfMemory();
         jpeg_create_compress(&info_);
         destination_.manager.init_destination = startDestination;
-        destination_.manager.empty_output_buffer = growDestination;
+        destination_.manager.empty_output_buffer = emptyDestination;
         destination_.manager.term_destination = endDestination;
-        destination_.bytes = &output_;
+        destination_.sink = &sink;
+        destination_.errors = &errors_;
         info_.dest = &destination_.manager;
     }
     JpegWriter(const JpegWriter&) = delete;
@@ -282,13 +354,11 @@ class JpegWriter {
     ~JpegWriter() { jpeg_destroy_compress(&info_); }
     jpeg_compress_struct& info() { return info_; }
     JpegErrors& errors() { return errors_; }
-    std::vector<JOCTET>& output() { return output_; }
 
   private:
     JpegErrors errors_;
     jpeg_compress_struct info_{};
-    std::vector<JOCTET> output_;
-    VectorDestination destination_;
+    SinkDestination destination_;
 };
 
 bool writeAll(JpegWriter& writer, const EncoderRows& rows, const PictureMetadata& metadata,
@@ -333,20 +403,18 @@ std::vector<JOCTET> app1Segment(std::span<const JOCTET> mark,
     return segment;
 }
 
-}  // namespace
-
-static_assert(kLargestJpegSide == JPEG_MAX_DIMENSION);
-
-PictureFile decodeJpeg(std::span<const std::uint8_t> file, const SizeLimits& limits) {
+// `source` holds `fileBytes` bytes.
+PictureFile decodeJpegStream(ByteSource& source, std::uint64_t fileBytes,
+                             const SizeLimits& limits) {
     JpegReader reader;
-    if (!readHeader(reader, file)) throwReadFailure(reader.errors());
+    if (!readHeader(reader, source)) throwReadFailure(reader.errors());
     jpeg_decompress_struct& info = reader.info();
 
     PictureFile result;
     result.format = PictureFormat::Jpeg;
     checkSizeLimits(limits, info.image_width, info.image_height);
     result.picture = decodeTarget(info.image_width, info.image_height, false);
-    if (!couldHoldItsBlocks(info, file.size())) throw PictureFileError(kReadErrorMessage);
+    if (!couldHoldItsBlocks(info, fileBytes)) throw PictureFileError(kReadErrorMessage);
     // The saved markers are freed when the decompression finishes.
     result.metadata = metadataOf(reader);
     // A CMYK file's profile describes its CMYK samples: with it they become sRGB, which the
@@ -368,9 +436,9 @@ PictureFile decodeJpeg(std::span<const std::uint8_t> file, const SizeLimits& lim
     return result;
 }
 
-std::vector<std::uint8_t> encodeJpeg(const EncoderRows& rows, const PictureMetadata& metadata,
-                                     int quality) {
-    JpegWriter writer;
+void encodeJpegTo(const EncoderRows& rows, const PictureMetadata& metadata, int quality,
+                  ByteSink& sink) {
+    JpegWriter writer(sink);
     std::vector<JSAMPROW> rowTable(rows.height);
     for (std::uint32_t y = 0; y < rows.height; ++y) {
         rowTable[y] = const_cast<JSAMPROW>(rows.row(y));
@@ -380,22 +448,42 @@ std::vector<std::uint8_t> encodeJpeg(const EncoderRows& rows, const PictureMetad
         app1Segment({reinterpret_cast<const JOCTET*>(kXmpMark.data()), kXmpMark.size()},
                     metadata.xmp, kLargestJpegXmp);
     if (!writeAll(writer, rows, metadata, quality, rowTable.data(), exif, xmp)) {
+        if (writer.errors().failure) std::rethrow_exception(writer.errors().failure);
         if (writer.errors().outOfMemory) failOutOfMemory();
         throw PictureFileError(kWriteErrorMessage);
     }
-    return std::move(writer.output());
+}
+
+}  // namespace
+
+static_assert(kLargestJpegSide == JPEG_MAX_DIMENSION);
+
+PictureFile decodeJpeg(std::span<const std::uint8_t> file, const SizeLimits& limits) {
+    MemoryByteSource source(file);
+    return decodeJpegStream(source, file.size(), limits);
+}
+
+std::vector<std::uint8_t> encodeJpeg(const EncoderRows& rows, const PictureMetadata& metadata,
+                                     int quality) {
+    MemoryByteSink sink;
+    encodeJpegTo(rows, metadata, quality, sink);
+    return sink.take();
 }
 
 bool isJpeg(std::span<const std::uint8_t> head) { return startsWith(head, "\xFF\xD8\xFF"); }
 
 PictureFile readJpeg(ByteSource& source, const SizeLimits& limits) {
+    const std::uint64_t fileBytes = source.remaining();
+    if (fileBytes != kUnknownLength) return decodeJpegStream(source, fileBytes, limits);
+    // A pipe: its length, which bounds the picture a few bytes may claim, is known only
+    // once it is read.
     return decodeJpeg(readWhole(source, kMaxPixelStoreBytes), limits);
 }
 
 void writeJpeg(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink) {
     Picture scratch;
     const EncoderRows rows = encoderRows(file, scratch);
-    sink.write(encodeJpeg(rows, file.metadata, settings.quality));
+    encodeJpegTo(rows, file.metadata, settings.quality, sink);
 }
 
 }  // namespace recolor

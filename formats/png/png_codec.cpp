@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/memory_stream.h"
 #include "formats/format_table.h"
 #include "picture/errors.h"
 #include "picture/pixel_store.h"
@@ -28,16 +29,30 @@ constexpr char kXmpKeyword[] = "XML:com.adobe.xmp";
 // Deflate packs at most 258 bytes into 2 bits, so no PNG holds more than about 1032 bytes of
 // rows for each byte of the file.
 constexpr std::uint64_t kMostRowBytesPerFileByte = 1032;
+// The encoder hands the sink its bytes in pieces of this size: few write calls, and pieces
+// large enough that the file writer passes them on without gathering them again.
+constexpr std::size_t kOutputPiece = std::size_t{1} << 20;
+constexpr std::uint64_t kSignatureLength = 8;
 
 struct PngState {
-    std::span<const std::uint8_t> input;
-    std::size_t position = 0;
+    ByteSource* source = nullptr;
+    std::uint64_t fileBytes = 0;
+    std::uint64_t position = 0;
+    // The chunk frames seen as libpng reads them, up to the first picture data: an animation
+    // control chunk before it marks an animated file, of which libpng would give the first
+    // frame alone.
+    std::uint64_t nextChunk = kSignatureLength;
+    std::uint8_t chunkHeader[8] = {};
+    bool chunksWalked = false;
+    bool animated = false;
     bool truncated = false;
     bool outOfMemory = false;
     const SizeLimits* limits = nullptr;
     bool beyondLimits = false;
-    std::vector<std::uint8_t>* output = nullptr;
-    std::exception_ptr outputFailure;
+    ByteSink* sink = nullptr;
+    std::vector<std::uint8_t> pending;  // encoded bytes not yet handed to the sink
+    // A source's or sink's exception, held while libpng unwinds by its own jump.
+    std::exception_ptr failure;
 };
 
 PngState& stateOf(png_structp png) { return *static_cast<PngState*>(png_get_io_ptr(png)); }
@@ -51,31 +66,75 @@ void onError(png_structp png, png_const_charp message) {
 
 void onWarning(png_structp, png_const_charp) {}
 
-void readFromSpan(png_structp png, png_bytep target, png_size_t length) {
+// Follows the chunk frames over bytes just read, which start at state.position. The walk
+// ends at the first picture data or animation control chunk.
+void walkChunks(PngState& state, const std::uint8_t* bytes, std::size_t length) {
+    constexpr std::uint64_t kChunkFrame = 12;  // length, type and checksum
+    std::size_t i = 0;
+    while (i < length && !state.chunksWalked) {
+        const std::uint64_t at = state.position + i;
+        if (at < state.nextChunk) {
+            i +=
+                static_cast<std::size_t>(std::min<std::uint64_t>(length - i, state.nextChunk - at));
+            continue;
+        }
+        const std::uint64_t inHeader = at - state.nextChunk;
+        state.chunkHeader[inHeader] = bytes[i++];
+        if (inHeader + 1 < sizeof(state.chunkHeader)) continue;
+        const std::uint8_t* header = state.chunkHeader;
+        const std::uint64_t dataLength =
+            (std::uint64_t{header[0]} << 24) | (header[1] << 16) | (header[2] << 8) | header[3];
+        const std::string_view type(reinterpret_cast<const char*>(header + 4), 4);
+        state.animated = type == "acTL";
+        state.chunksWalked = state.animated || type == "IDAT";
+        state.nextChunk += kChunkFrame + dataLength;
+    }
+}
+
+void readFromSource(png_structp png, png_bytep target, png_size_t length) {
     PngState& state = stateOf(png);
-    if (length > state.input.size() - state.position) {
+    std::size_t read = 0;
+    try {
+        read = readUpTo(*state.source, {target, length});
+    } catch (...) {
+        state.failure = std::current_exception();
+    }
+    // Jumping out of the handler itself would leave the exception caught forever.
+    if (state.failure) png_error(png, "input");
+    if (read < length) {
         state.truncated = true;
         png_error(png, "cut short");
     }
-    std::memcpy(target, state.input.data() + state.position, length);
+    walkChunks(state, target, length);
     state.position += length;
+    if (state.animated) png_error(png, "animated");
 }
 
-void appendToVector(png_structp png, png_bytep bytes, png_size_t length) {
+void handOn(PngState& state) {
+    state.sink->write(state.pending);
+    state.pending.clear();
+}
+
+void writeToSink(png_structp png, png_bytep bytes, png_size_t length) {
     PngState& state = stateOf(png);
     try {
-        state.output->insert(state.output->end(), bytes, bytes + length);
+        if (state.pending.size() + length > kOutputPiece) handOn(state);
+        if (length >= kOutputPiece) {
+            state.sink->write({bytes, length});
+        } else {
+            state.pending.insert(state.pending.end(), bytes, bytes + length);
+        }
     } catch (...) {
-        state.outputFailure = std::current_exception();
+        state.failure = std::current_exception();
     }
-    // Jumping out of the handler itself would leave the exception caught forever.
-    if (state.outputFailure) png_error(png, "output");
+    if (state.failure) png_error(png, "output");
 }
 
 void noFlush(png_structp) {}
 
 [[noreturn]] void throwFailure(const PngState& state) {
-    if (state.outputFailure) std::rethrow_exception(state.outputFailure);
+    if (state.failure) std::rethrow_exception(state.failure);
+    if (state.animated) throw PictureFileError(kSeveralPicturesMessage);
     if (state.outOfMemory) failOutOfMemory();
     throw PictureFileError(state.truncated ? kReadErrorMessage : kInvalidBitmapMessage);
 }
@@ -91,7 +150,7 @@ class PngReader {
             png_destroy_read_struct(&png_, nullptr, nullptr);
             failOutOfMemory();
         }
-        png_set_read_fn(png_, &state, readFromSpan);
+        png_set_read_fn(png_, &state, readFromSource);
     }
     PngReader(const PngReader&) = delete;
     PngReader& operator=(const PngReader&) = delete;
@@ -113,30 +172,10 @@ struct PngHeader {
 
 // Whether the file is long enough to hold the rows its header claims. A few bytes claiming a
 // huge picture would otherwise have libpng size and clear its row buffers by the claim.
-bool couldHoldItsRows(png_structp png, png_infop info, std::size_t fileBytes) {
+bool couldHoldItsRows(png_structp png, png_infop info, std::uint64_t fileBytes) {
     const std::uint64_t rowBytes = png_get_rowbytes(png, info);
     const std::uint64_t height = png_get_image_height(png, info);
-    return rowBytes == 0 ||
-           height <= static_cast<std::uint64_t>(fileBytes) * kMostRowBytesPerFileByte / rowBytes;
-}
-
-// Whether an animation control chunk comes before the picture data, as in every animated file.
-// libpng skips the chunk and would give the first frame alone. The walk stops at the first
-// chunk that does not fit; libpng judges the rest.
-bool isAnimated(std::span<const std::uint8_t> file) {
-    constexpr std::size_t kSignatureLength = 8;
-    constexpr std::uint64_t kChunkFrame = 12;  // length, type and checksum
-    std::uint64_t at = kSignatureLength;
-    while (at + 8 <= file.size()) {
-        const std::uint8_t* chunk = file.data() + at;
-        const std::uint64_t length =
-            (std::uint64_t{chunk[0]} << 24) | (chunk[1] << 16) | (chunk[2] << 8) | chunk[3];
-        const std::string_view type(reinterpret_cast<const char*>(chunk + 4), 4);
-        if (type == "acTL") return true;
-        if (type == "IDAT") return false;
-        at += kChunkFrame + length;
-    }
-    return false;
+    return rowBytes == 0 || height <= fileBytes * kMostRowBytesPerFileByte / rowBytes;
 }
 
 // Reads the header and asks libpng for 8-bit BGR or BGRA rows whatever the file holds.
@@ -161,7 +200,7 @@ bool readHeader(png_structp png, png_infop info, PngHeader& header) {
         state.outOfMemory = true;
         return false;
     }
-    if (!couldHoldItsRows(png, info, state.input.size())) {
+    if (!couldHoldItsRows(png, info, state.fileBytes)) {
         state.truncated = true;
         return false;
     }
@@ -231,7 +270,7 @@ class PngWriter {
             png_destroy_write_struct(&png_, nullptr);
             failOutOfMemory();
         }
-        png_set_write_fn(png_, &state, appendToVector, noFlush);
+        png_set_write_fn(png_, &state, writeToSink, noFlush);
     }
     PngWriter(const PngWriter&) = delete;
     PngWriter& operator=(const PngWriter&) = delete;
@@ -284,14 +323,11 @@ bool writeAll(png_structp png, png_infop info, const EncoderRows& rows,
     return true;
 }
 
-}  // namespace
-
-static_assert(kLargestPngSide == PNG_USER_WIDTH_MAX && kLargestPngSide == PNG_USER_HEIGHT_MAX);
-
-PictureFile decodePng(std::span<const std::uint8_t> file, const SizeLimits& limits) {
-    if (isAnimated(file)) throw PictureFileError(kSeveralPicturesMessage);
+// `source` holds `fileBytes` bytes.
+PictureFile decodePngStream(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits) {
     PngState state;
-    state.input = file;
+    state.source = &source;
+    state.fileBytes = fileBytes;
     state.limits = &limits;
     PngReader reader(state);
     PngHeader header;
@@ -309,10 +345,10 @@ PictureFile decodePng(std::span<const std::uint8_t> file, const SizeLimits& limi
     return result;
 }
 
-std::vector<std::uint8_t> encodePng(const EncoderRows& rows, const PictureMetadata& metadata) {
-    std::vector<std::uint8_t> output;
+void encodePngTo(const EncoderRows& rows, const PictureMetadata& metadata, ByteSink& sink) {
     PngState state;
-    state.output = &output;
+    state.sink = &sink;
+    state.pending.reserve(kOutputPiece);
     PngWriter writer(state);
     std::vector<png_bytep> rowTable(rows.height);
     for (std::uint32_t y = 0; y < rows.height; ++y) {
@@ -320,23 +356,42 @@ std::vector<std::uint8_t> encodePng(const EncoderRows& rows, const PictureMetada
     }
     const std::string xmp(metadata.xmp.begin(), metadata.xmp.end());
     if (!writeAll(writer.png(), writer.info(), rows, metadata, rowTable.data(), xmp)) {
-        if (state.outputFailure) std::rethrow_exception(state.outputFailure);
+        if (state.failure) std::rethrow_exception(state.failure);
         if (state.outOfMemory) failOutOfMemory();
         throw PictureFileError(kWriteErrorMessage);
     }
-    return output;
+    handOn(state);
+}
+
+}  // namespace
+
+static_assert(kLargestPngSide == PNG_USER_WIDTH_MAX && kLargestPngSide == PNG_USER_HEIGHT_MAX);
+
+PictureFile decodePng(std::span<const std::uint8_t> file, const SizeLimits& limits) {
+    MemoryByteSource source(file);
+    return decodePngStream(source, file.size(), limits);
+}
+
+std::vector<std::uint8_t> encodePng(const EncoderRows& rows, const PictureMetadata& metadata) {
+    MemoryByteSink sink;
+    encodePngTo(rows, metadata, sink);
+    return sink.take();
 }
 
 bool isPng(std::span<const std::uint8_t> head) { return startsWith(head, "\x89PNG\r\n\x1a\n"); }
 
 PictureFile readPng(ByteSource& source, const SizeLimits& limits) {
+    const std::uint64_t fileBytes = source.remaining();
+    if (fileBytes != kUnknownLength) return decodePngStream(source, fileBytes, limits);
+    // A pipe: its length, which bounds the picture a few bytes may claim, is known only
+    // once it is read.
     return decodePng(readWhole(source, kMaxPixelStoreBytes), limits);
 }
 
 void writePng(const PictureFile& file, const EncodeSettings& /*settings*/, ByteSink& sink) {
     Picture scratch;
     const EncoderRows rows = encoderRows(file, scratch);
-    sink.write(encodePng(rows, file.metadata));
+    encodePngTo(rows, file.metadata, sink);
 }
 
 }  // namespace recolor
