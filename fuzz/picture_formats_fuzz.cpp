@@ -33,8 +33,13 @@ void rewrite(const PictureFile& file, PictureFormat format) {
     }
     MemoryByteSource source(sink.bytes());
     const PictureFile again = readPicture(source, FormatSet::all());
-    require(again.picture.width() == file.picture.width());
-    require(again.picture.height() == file.picture.height());
+    // AVIF stores an EXIF quarter turn as its own rotation, which comes back applied; the
+    // library reads the orientation by its own rules, so either way round is an answer there.
+    const bool same = again.picture.width() == file.picture.width() &&
+                      again.picture.height() == file.picture.height();
+    const bool turned = again.picture.width() == file.picture.height() &&
+                        again.picture.height() == file.picture.width();
+    require(same || (format == PictureFormat::Avif && turned));
 }
 
 // One of the formats with a writer, chosen by the input so that each is reached.
