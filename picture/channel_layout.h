@@ -41,6 +41,13 @@ constexpr std::uint8_t widenChannel(std::uint32_t value, int width) {
     return static_cast<std::uint8_t>(result);
 }
 
+// A sample of 1 to 16 bits scaled to 8, rounded to the nearest value: round(v * 255 / max).
+// With max odd there are no ties; 16-bit v becomes round(v / 257).
+constexpr std::uint8_t nearest8Bits(std::uint32_t value, unsigned bits) {
+    const std::uint32_t largest = (1u << bits) - 1;
+    return static_cast<std::uint8_t>((value * 510 + largest) / (2 * largest));
+}
+
 // An 8-bit channel scaled to `width` bits, rounded to the nearest value.
 constexpr std::uint32_t narrowChannel(std::uint8_t value, int width) {
     if (width <= 0) {

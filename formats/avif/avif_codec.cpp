@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "formats/format_table.h"
+#include "picture/channel_layout.h"
 #include "picture/errors.h"
 #include "picture/pixel_store.h"
 
@@ -86,16 +87,15 @@ void turnRowsOver(Picture& picture) {
     }
 }
 
-// 10- and 12-bit channels to the nearest 8-bit value, round(v * 255 / most).
+// 10- and 12-bit channels to the nearest 8-bit value.
 void roundInto(const avifRGBImage& rgb, int channels, const RowsFromTop& rows) {
-    const std::uint32_t most = (1u << rgb.depth) - 1;
     const std::size_t values = std::size_t{rgb.width} * static_cast<std::size_t>(channels);
     for (std::uint32_t y = 0; y < rgb.height; ++y) {
         const auto* in =
             reinterpret_cast<const std::uint16_t*>(rgb.pixels + std::size_t{rgb.rowBytes} * y);
         std::uint8_t* out = rows.row(y);
         for (std::size_t i = 0; i < values; ++i) {
-            out[i] = static_cast<std::uint8_t>((std::uint32_t{in[i]} * 510 + most) / (2 * most));
+            out[i] = nearest8Bits(in[i], rgb.depth);
         }
     }
 }

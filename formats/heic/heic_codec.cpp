@@ -11,6 +11,7 @@
 #include "formats/avif/avif_codec.h"
 #include "formats/coded_rows.h"
 #include "formats/format_table.h"
+#include "picture/channel_layout.h"
 #include "picture/errors.h"
 #include "picture/pixel_store.h"
 
@@ -104,7 +105,6 @@ void copyRows(const heif_image* image, bool alpha, Picture& picture) {
     const std::size_t channels = alpha ? 4 : 3;
     const std::size_t width = static_cast<std::size_t>(picture.width());
     const RowsFromTop rows = writableRowsFromTop(picture);
-    const std::uint32_t most = (1u << bits) - 1;
     for (std::uint32_t y = 0; y < static_cast<std::uint32_t>(picture.height()); ++y) {
         const std::uint8_t* in = plane + static_cast<std::size_t>(stride) * y;
         std::uint8_t* out = rows.row(y);
@@ -116,7 +116,7 @@ void copyRows(const heif_image* image, bool alpha, Picture& picture) {
                 } else {
                     const std::size_t at = 2 * (x * channels + c);
                     const std::uint32_t value = in[at] | (std::uint32_t{in[at + 1]} << 8);
-                    rgba[c] = (value * 510 + most) / (2 * most);
+                    rgba[c] = nearest8Bits(value, static_cast<unsigned>(bits));
                 }
             }
             out[0] = static_cast<std::uint8_t>(rgba[2]);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "formats/format_table.h"
+#include "picture/channel_layout.h"
 #include "picture/errors.h"
 #include "picture/pixel_store.h"
 
@@ -170,9 +171,7 @@ struct Layout {
 
 std::uint8_t to8Bits(std::uint32_t value, unsigned bits) {
     if (bits == 8) return static_cast<std::uint8_t>(value);
-    // The nearest 8-bit value, as for PNG; 257 is odd, so there are no ties.
-    if (bits == 16) return static_cast<std::uint8_t>((value + 128) / 257);
-    return static_cast<std::uint8_t>(value * 255 / ((1u << bits) - 1));
+    return nearest8Bits(value, bits);
 }
 
 // The palette of a file with `bits`-bit indices. Old writers stored 8-bit values in the 16-bit
@@ -485,13 +484,12 @@ ExifFields exifFieldsOf(TIFF* tiff) {
     return fields;
 }
 
-PictureMetadata metadataOf(TIFF* tiff, const Layout& layout) {
+PictureMetadata metadataOf(TIFF* tiff) {
     PictureMetadata metadata;
     std::uint32_t length = 0;
     void* data = nullptr;
-    // A CMYK profile does not describe the RGB pixels made of it.
-    if (layout.colours != 4 && TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &length, &data) != 0 &&
-        data != nullptr) {
+    // A CMYK or grey profile is dropped with every reader's, by keepOnlyRgbProfile().
+    if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &length, &data) != 0 && data != nullptr) {
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         metadata.iccProfile.assign(bytes, bytes + length);
     }
@@ -593,7 +591,7 @@ PictureFile decodeTiff(std::span<const std::uint8_t> file, const SizeLimits& lim
     // libtiff passes over a tag it cannot read; a file that ends before its tags do is cut
     // short all the same.
     if (!read || state.cutShort) throwReadFailure(state);
-    result.metadata = metadataOf(tiff.get(), layout);
+    result.metadata = metadataOf(tiff.get());
     return result;
 }
 

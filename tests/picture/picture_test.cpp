@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -59,6 +60,20 @@ TEST(ChannelWidth, EveryEightBitValueSurvivesAWideChannel) {
             EXPECT_EQ(widenChannel(narrowed, width), value) << "width " << width;
         }
     }
+}
+
+// A file's deeper samples become the nearest 8-bit value, not their high bits: checked
+// against round(v * 255 / max) for every value of every depth a reader hands over.
+TEST(ChannelWidth, DeeperSamplesBecomeTheNearest8BitValue) {
+    for (const unsigned bits : {1u, 2u, 4u, 10u, 12u, 16u}) {
+        const std::uint32_t largest = (1u << bits) - 1;
+        for (std::uint32_t value = 0; value <= largest; ++value) {
+            const auto nearest = static_cast<int>(std::lround(value * 255.0 / largest));
+            ASSERT_EQ(nearest8Bits(value, bits), nearest) << bits << " bits, " << value;
+        }
+    }
+    EXPECT_EQ(nearest8Bits(0x00FF, 16), 1);  // the high byte would give 0
+    EXPECT_EQ(nearest8Bits(515, 10), 128);
 }
 
 struct PixelCase {
