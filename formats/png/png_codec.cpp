@@ -12,6 +12,7 @@
 
 #include "files/memory_stream.h"
 #include "formats/format_table.h"
+#include "formats/png/idat_writer.h"
 #include "picture/errors.h"
 #include "picture/pixel_store.h"
 
@@ -115,15 +116,20 @@ void handOn(PngState& state) {
     state.pending.clear();
 }
 
+// Gathers small writes into pieces for the sink.
+void passOn(PngState& state, std::span<const std::uint8_t> bytes) {
+    if (state.pending.size() + bytes.size() > kOutputPiece) handOn(state);
+    if (bytes.size() >= kOutputPiece) {
+        state.sink->write(bytes);
+    } else {
+        state.pending.insert(state.pending.end(), bytes.begin(), bytes.end());
+    }
+}
+
 void writeToSink(png_structp png, png_bytep bytes, png_size_t length) {
     PngState& state = stateOf(png);
     try {
-        if (state.pending.size() + length > kOutputPiece) handOn(state);
-        if (length >= kOutputPiece) {
-            state.sink->write({bytes, length});
-        } else {
-            state.pending.insert(state.pending.end(), bytes, bytes + length);
-        }
+        passOn(state, {bytes, length});
     } catch (...) {
         state.failure = std::current_exception();
     }
@@ -284,8 +290,9 @@ class PngWriter {
 };
 
 // `xmp` is the packet as a string, since libpng measures the text up to its NUL.
-bool writeAll(png_structp png, png_infop info, const EncoderRows& rows,
-              const PictureMetadata& metadata, png_bytepp rowTable, const std::string& xmp) {
+// Writes everything before the picture data.
+bool writeHead(png_structp png, png_infop info, const EncoderRows& rows,
+               const PictureMetadata& metadata, const std::string& xmp) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_IHDR(png, info, rows.width, rows.height, 8,
                  rows.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -311,15 +318,7 @@ bool writeAll(png_structp png, png_infop info, const EncoderRows& rows,
         text.lang_key = const_cast<png_charp>("");
         png_set_text(png, info, &text, 1);
     }
-    // zlib's level 2 with libpng's adaptive row filters: on a 6000 x 4000 photograph about
-    // 7 times as fast as the default level 6 for a file about 18 % larger (see the README).
-    png_set_compression_level(png, kCompressionLevel);
     png_write_info(png, info);
-    png_set_bgr(png);
-    if (rows.bytesPerPixel == 4 && !rows.alpha) png_set_filler(png, 0, PNG_FILLER_AFTER);
-    png_write_image(png, rowTable);
-    // Without the info: libpng would write the eXIf chunk a second time after the pixels.
-    png_write_end(png, nullptr);
     return true;
 }
 
@@ -349,17 +348,21 @@ void encodePngTo(const EncoderRows& rows, const PictureMetadata& metadata, ByteS
     PngState state;
     state.sink = &sink;
     state.pending.reserve(kOutputPiece);
-    PngWriter writer(state);
-    std::vector<png_bytep> rowTable(rows.height);
-    for (std::uint32_t y = 0; y < rows.height; ++y) {
-        rowTable[y] = const_cast<png_bytep>(rows.row(y));
+    {
+        PngWriter writer(state);
+        const std::string xmp(metadata.xmp.begin(), metadata.xmp.end());
+        if (!writeHead(writer.png(), writer.info(), rows, metadata, xmp)) {
+            if (state.failure) std::rethrow_exception(state.failure);
+            if (state.outOfMemory) failOutOfMemory();
+            throw PictureFileError(kWriteErrorMessage);
+        }
     }
-    const std::string xmp(metadata.xmp.begin(), metadata.xmp.end());
-    if (!writeAll(writer.png(), writer.info(), rows, metadata, rowTable.data(), xmp)) {
-        if (state.failure) std::rethrow_exception(state.failure);
-        if (state.outOfMemory) failOutOfMemory();
-        throw PictureFileError(kWriteErrorMessage);
-    }
+    // The picture data as libpng would write it with its adaptive row filters, on two
+    // threads. zlib's level 2: on a 6000 x 4000 photograph about 7 times as fast as the
+    // default level 6 for a file about 18 % larger (see docs/performance.md).
+    writeIdatChunks(rows, kCompressionLevel,
+                    [&state](std::span<const std::uint8_t> chunk) { passOn(state, chunk); });
+    passOn(state, iendChunk());
     handOn(state);
 }
 
