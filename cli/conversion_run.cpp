@@ -14,6 +14,7 @@
 #include "cli/batch_run.h"
 #include "cli/file_arguments.h"
 #include "cli/output_format.h"
+#include "cli/overlapped_conversion.h"
 #include "cli/shell_quote.h"
 #include "convert/channel_rules.h"
 #include "convert/conversion_pass.h"
@@ -58,12 +59,25 @@ class Converter {
                 return {FileOutcome::Status::Skipped, "", *bytes};
             }
         }
-        PictureFile file = loadArgument(input, readLimitsFor(options_, output));
-        for (const char step : steps_) {
-            convertPicture(file.picture, step == '1' ? multiply_ : additive_);
+        const ReadLimits limits = readLimitsFor(options_, output);
+        if (input == kStandardStream || output == kStandardStream) {
+            PictureFile file = loadArgument(input, limits);
+            for (const char step : steps_) {
+                convertPicture(file.picture, step == '1' ? multiply_ : additive_);
+            }
+            const std::uint64_t bytes =
+                saveArgument(file, encodeSettingsFor(options_, file, output), output);
+            return {FileOutcome::Status::Converted, "", bytes};
         }
-        const std::uint64_t bytes =
-            saveArgument(file, encodeSettingsFor(options_, file, output), output);
+        const std::uint64_t bytes = convertFileToFile(
+            input, limits,
+            [this](Picture& picture, std::size_t first, std::size_t count) {
+                for (const char step : steps_) {
+                    convertStoredRows(picture, step == '1' ? multiply_ : additive_, first, count);
+                }
+            },
+            [&](const PictureFile& file) { return encodeSettingsFor(options_, file, output); },
+            output);
         return {FileOutcome::Status::Converted, "", bytes};
     }
 

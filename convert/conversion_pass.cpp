@@ -51,15 +51,22 @@ void carryPadding(const std::uint8_t* source, std::uint8_t* target, const RowLay
     }
 }
 
+// Stored rows [first, first + count).
+struct RowRange {
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+
+RowRange allRows(const Picture& picture) { return {0, static_cast<std::size_t>(picture.height())}; }
+
 // Walks the rows of a rewrite: `convertRow(source, target)` handles a row's pixels, and the
 // padding after them is carried over.
 template <typename ConvertRow>
-void rewriteRows(Picture& picture, Spare spare, ConvertRow convertRow) {
+void rewriteRows(Picture& picture, Spare spare, RowRange range, ConvertRow convertRow) {
     const RowLayout layout = rowLayoutOf(picture);
-    const std::size_t rows = static_cast<std::size_t>(picture.height());
     const Picture::Rewrite rewrite = picture.beginRewrite(std::move(spare));
     if (rewrite.source == nullptr || rewrite.target == nullptr) return;
-    for (std::size_t y = 0; y < rows; ++y) {
+    for (std::size_t y = range.first; y < range.first + range.count; ++y) {
         const std::uint8_t* source = rewrite.source + y * layout.rowBytes;
         std::uint8_t* target = rewrite.target + y * layout.rowBytes;
         convertRow(source, target);
@@ -70,23 +77,26 @@ void rewriteRows(Picture& picture, Spare spare, ConvertRow convertRow) {
 // ---- 24 and 32 bits without masks ----
 
 template <std::size_t Stride>
-void convertPlainBytewise(Picture& picture, Spare spare, const ChannelTables& tables) {
+void convertPlainBytewise(Picture& picture, Spare spare, RowRange range,
+                          const ChannelTables& tables) {
     const ByteMap blue = byteMapOf(tables.blue);
     const ByteMap green = byteMapOf(tables.green);
     const ByteMap red = byteMapOf(tables.red);
     const std::size_t width = static_cast<std::size_t>(picture.width());
-    rewriteRows(picture, std::move(spare), [&](const std::uint8_t* source, std::uint8_t* target) {
-        for (std::size_t x = 0; x < width; ++x) {
-            const std::uint8_t* in = source + Stride * x;
-            std::uint8_t* out = target + Stride * x;
-            // All loads before the stores: in place, source and target are the same bytes.
-            const std::uint8_t b = in[0], g = in[1], r = in[2];
-            out[0] = blue[b];
-            out[1] = green[g];
-            out[2] = red[r];
-            if constexpr (Stride == 4) out[3] = in[3];  // a byte no channel uses
-        }
-    });
+    rewriteRows(picture, std::move(spare), range,
+                [&](const std::uint8_t* source, std::uint8_t* target) {
+                    for (std::size_t x = 0; x < width; ++x) {
+                        const std::uint8_t* in = source + Stride * x;
+                        std::uint8_t* out = target + Stride * x;
+                        // All loads before the stores: in place, source and target are the same
+                        // bytes.
+                        const std::uint8_t b = in[0], g = in[1], r = in[2];
+                        out[0] = blue[b];
+                        out[1] = green[g];
+                        out[2] = red[r];
+                        if constexpr (Stride == 4) out[3] = in[3];  // a byte no channel uses
+                    }
+                });
 }
 
 // Each channel's share of the packed sum, so that a pixel's sum is three look-ups and two
@@ -105,50 +115,52 @@ struct PackedShares {
 
 // Channels spill into each other, so each pixel's sum is formed and resolved as a write would.
 template <std::size_t Stride>
-void convertPlainSpilling(Picture& picture, Spare spare, const ChannelTables& tables) {
+void convertPlainSpilling(Picture& picture, Spare spare, RowRange range,
+                          const ChannelTables& tables) {
     const PackedShares shares(tables);
     const std::size_t width = static_cast<std::size_t>(picture.width());
-    rewriteRows(picture, std::move(spare), [&](const std::uint8_t* source, std::uint8_t* target) {
-        for (std::size_t x = 0; x < width; ++x) {
-            const std::uint8_t* in = source + Stride * x;
-            std::uint8_t* out = target + Stride * x;
-            const auto sum = static_cast<ColourValue>(shares.blue[in[0]] + shares.green[in[1]] +
-                                                      shares.red[in[2]]);
-            const Rgb colour =
-                sum >= 0 ? Rgb{static_cast<std::uint8_t>(sum), static_cast<std::uint8_t>(sum >> 8),
-                               static_cast<std::uint8_t>(sum >> 16)}
-                         : resolveColour(sum);
-            out[0] = colour.blue;
-            out[1] = colour.green;
-            out[2] = colour.red;
-            if constexpr (Stride == 4) out[3] = in[3];
-        }
-    });
+    rewriteRows(
+        picture, std::move(spare), range, [&](const std::uint8_t* source, std::uint8_t* target) {
+            for (std::size_t x = 0; x < width; ++x) {
+                const std::uint8_t* in = source + Stride * x;
+                std::uint8_t* out = target + Stride * x;
+                const auto sum = static_cast<ColourValue>(shares.blue[in[0]] + shares.green[in[1]] +
+                                                          shares.red[in[2]]);
+                const Rgb colour = sum >= 0 ? Rgb{static_cast<std::uint8_t>(sum),
+                                                  static_cast<std::uint8_t>(sum >> 8),
+                                                  static_cast<std::uint8_t>(sum >> 16)}
+                                            : resolveColour(sum);
+                out[0] = colour.blue;
+                out[1] = colour.green;
+                out[2] = colour.red;
+                if constexpr (Stride == 4) out[3] = in[3];
+            }
+        });
 }
 
 // The tables as vector arithmetic over whole rows; the padding after the pixels is carried over.
-void convertPlainByForms(Picture& picture, Spare spare, const ByteForms& forms) {
+void convertPlainByForms(Picture& picture, Spare spare, RowRange range, const ByteForms& forms) {
     const RowLayout layout = rowLayoutOf(picture);
-    const std::size_t rows = static_cast<std::size_t>(picture.height());
     const Picture::Rewrite rewrite = picture.beginRewrite(std::move(spare));
     if (rewrite.source == nullptr || rewrite.target == nullptr) return;
-    convertPlainRows({rewrite.source, rewrite.target, layout.rowBytes, rows, layout.pixelBytes,
-                      picture.bitsPerPixel() / 8},
+    const std::size_t start = range.first * layout.rowBytes;
+    convertPlainRows({rewrite.source + start, rewrite.target + start, layout.rowBytes, range.count,
+                      layout.pixelBytes, picture.bitsPerPixel() / 8},
                      forms, passInstructionSet());
-    for (std::size_t y = 0; y < rows; ++y) {
+    for (std::size_t y = range.first; y < range.first + range.count; ++y) {
         const std::size_t row = y * layout.rowBytes;
         carryPadding(rewrite.source + row, rewrite.target + row, layout);
     }
 }
 
 template <std::size_t Stride>
-void convertPlain(Picture& picture, Spare spare, const ChannelTables& tables) {
+void convertPlain(Picture& picture, Spare spare, RowRange range, const ChannelTables& tables) {
     if (const auto forms = byteFormsOf(tables)) {
-        convertPlainByForms(picture, std::move(spare), *forms);
+        convertPlainByForms(picture, std::move(spare), range, *forms);
     } else if (staysWithinBytes(tables)) {
-        convertPlainBytewise<Stride>(picture, std::move(spare), tables);
+        convertPlainBytewise<Stride>(picture, std::move(spare), range, tables);
     } else {
-        convertPlainSpilling<Stride>(picture, std::move(spare), tables);
+        convertPlainSpilling<Stride>(picture, std::move(spare), range, tables);
     }
 }
 
@@ -179,24 +191,25 @@ ByteMap packedByteMapOf(const std::vector<std::uint8_t>& indexMap, int bitsPerPi
     return map;
 }
 
-void convertIndexed(Picture& picture, Spare spare, const ChannelTables& tables) {
+void convertIndexed(Picture& picture, Spare spare, RowRange range, const ChannelTables& tables) {
     const ByteMap map = packedByteMapOf(indexMapOf(picture, tables), picture.bitsPerPixel());
     const RowLayout layout = rowLayoutOf(picture);
     // The bits after the last pixel of a row belong to no pixel and are kept.
     const auto partialMask = static_cast<std::uint8_t>(0xFFu << (8 - layout.partialBits));
-    rewriteRows(picture, std::move(spare), [&](const std::uint8_t* source, std::uint8_t* target) {
-        for (std::size_t i = 0; i < layout.pixelBytes; ++i) target[i] = map[source[i]];
-        if (layout.partialBits > 0) {
-            const std::uint8_t in = source[layout.pixelBytes];
-            target[layout.pixelBytes] =
-                static_cast<std::uint8_t>((map[in] & partialMask) | (in & ~partialMask));
-        }
-    });
+    rewriteRows(
+        picture, std::move(spare), range, [&](const std::uint8_t* source, std::uint8_t* target) {
+            for (std::size_t i = 0; i < layout.pixelBytes; ++i) target[i] = map[source[i]];
+            if (layout.partialBits > 0) {
+                const std::uint8_t in = source[layout.pixelBytes];
+                target[layout.pixelBytes] =
+                    static_cast<std::uint8_t>((map[in] & partialMask) | (in & ~partialMask));
+            }
+        });
 }
 
 // ---- masked and 16-bit pixels ----
 
-void convertSixteenBit(Picture& picture, Spare spare, const ChannelTables& tables) {
+void convertSixteenBit(Picture& picture, Spare spare, RowRange range, const ChannelTables& tables) {
     std::vector<std::uint16_t> map(std::size_t{1} << 16);
     {
         const MaskedConversion convert(picture, tables);
@@ -205,23 +218,26 @@ void convertSixteenBit(Picture& picture, Spare spare, const ChannelTables& table
         }
     }
     const std::size_t width = static_cast<std::size_t>(picture.width());
-    rewriteRows(picture, std::move(spare), [&](const std::uint8_t* source, std::uint8_t* target) {
-        for (std::size_t x = 0; x < width; ++x) {
-            const std::uint16_t converted = map[source[2 * x] | source[2 * x + 1] << 8];
-            target[2 * x] = static_cast<std::uint8_t>(converted);
-            target[2 * x + 1] = static_cast<std::uint8_t>(converted >> 8);
-        }
-    });
+    rewriteRows(picture, std::move(spare), range,
+                [&](const std::uint8_t* source, std::uint8_t* target) {
+                    for (std::size_t x = 0; x < width; ++x) {
+                        const std::uint16_t converted = map[source[2 * x] | source[2 * x + 1] << 8];
+                        target[2 * x] = static_cast<std::uint8_t>(converted);
+                        target[2 * x + 1] = static_cast<std::uint8_t>(converted >> 8);
+                    }
+                });
 }
 
-void convertMaskedThirtyTwoBit(Picture& picture, Spare spare, const ChannelTables& tables) {
+void convertMaskedThirtyTwoBit(Picture& picture, Spare spare, RowRange range,
+                               const ChannelTables& tables) {
     const MaskedConversion convert(picture, tables);
     const std::size_t width = static_cast<std::size_t>(picture.width());
-    rewriteRows(picture, std::move(spare), [&](const std::uint8_t* source, std::uint8_t* target) {
-        for (std::size_t x = 0; x < width; ++x) {
-            storeLittle(target + 4 * x, convert(loadLittle32(source + 4 * x)), 4);
-        }
-    });
+    rewriteRows(picture, std::move(spare), range,
+                [&](const std::uint8_t* source, std::uint8_t* target) {
+                    for (std::size_t x = 0; x < width; ++x) {
+                        storeLittle(target + 4 * x, convert(loadLittle32(source + 4 * x)), 4);
+                    }
+                });
 }
 
 // Masks that put each channel in its own byte, as a plain 32-bit pixel has them.
@@ -229,33 +245,48 @@ bool hasPlainMasks(const Picture& picture) {
     return picture.format().masks == ChannelMasks{0xFF0000, 0xFF00, 0xFF};
 }
 
-}  // namespace
-
-void convertPicture(Picture& picture, const ChannelTables& tables, Spare spare) {
-    if (picture.empty()) return;
+void convertRange(Picture& picture, const ChannelTables& tables, Spare spare, RowRange range) {
+    if (picture.empty() || range.count == 0) return;
     switch (picture.bitsPerPixel()) {
         case 1:
         case 4:
         case 8:
-            convertIndexed(picture, std::move(spare), tables);
+            convertIndexed(picture, std::move(spare), range, tables);
             return;
         case 16:
-            convertSixteenBit(picture, std::move(spare), tables);
+            convertSixteenBit(picture, std::move(spare), range, tables);
             return;
         case 24:
-            convertPlain<3>(picture, std::move(spare), tables);
+            convertPlain<3>(picture, std::move(spare), range, tables);
             return;
         case 32:
             if (picture.format().masks && !hasPlainMasks(picture)) {
-                convertMaskedThirtyTwoBit(picture, std::move(spare), tables);
+                convertMaskedThirtyTwoBit(picture, std::move(spare), range, tables);
             } else {
-                convertPlain<4>(picture, std::move(spare), tables);
+                convertPlain<4>(picture, std::move(spare), range, tables);
             }
             return;
         default:
             // A picture holds no other depth; a new one must get its own conversion here.
             throw std::logic_error("no conversion for a picture of this depth");
     }
+}
+
+}  // namespace
+
+void convertPicture(Picture& picture, const ChannelTables& tables, Spare spare) {
+    convertRange(picture, tables, std::move(spare), allRows(picture));
+}
+
+void convertStoredRows(Picture& picture, const ChannelTables& tables, std::size_t first,
+                       std::size_t count) {
+    const auto height = static_cast<std::size_t>(picture.height());
+    if (first > height || count > height - first) {
+        throw std::invalid_argument("rows outside the picture");
+    }
+    // In place: the rows outside the range are not touched, so they must stay this picture's.
+    (void)picture.writablePixelBytes();
+    convertRange(picture, tables, nullptr, {first, count});
 }
 
 }  // namespace recolor

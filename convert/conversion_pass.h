@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "convert/channel_rules.h"
@@ -18,5 +19,10 @@ inline ColourValue convertColour(const ChannelTables& tables, Rgb c) {
 // are already in memory, written into when the picture's own store is shared.
 void convertPicture(Picture& picture, const ChannelTables& tables,
                     std::shared_ptr<PixelStore> spare = nullptr);
+
+// Converts the stored rows [first, first + count) in place, as convertPicture() converts them:
+// a picture converted part by part, each row once, ends as convertPicture() leaves it.
+void convertStoredRows(Picture& picture, const ChannelTables& tables, std::size_t first,
+                       std::size_t count);
 
 }  // namespace recolor

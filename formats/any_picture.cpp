@@ -15,7 +15,8 @@ FormatSet FormatSet::all() {
     return set;
 }
 
-PictureFile readPicture(ByteSource& source, const FormatSet& accepted, const ReadLimits& limits) {
+PictureFile readPicture(ByteSource& source, const FormatSet& accepted, const ReadLimits& limits,
+                        RowHandoff* handoff) {
     std::uint8_t head[kSignatureBytes];
     const std::span<const std::uint8_t> taken(head, readUpTo(source, head));
     const std::optional<PictureFormat> format = formatOfSignature(taken);
@@ -33,7 +34,9 @@ PictureFile readPicture(ByteSource& source, const FormatSet& accepted, const Rea
         sizeLimits.largestSide = output.largestSide;
         sizeLimits.sideFormat = output.title;
     }
-    PictureFile file = row.read(replayed, sizeLimits);
+    PictureFile file = handoff != nullptr && row.readHandingOn != nullptr
+                           ? row.readHandingOn(replayed, sizeLimits, *handoff)
+                           : row.read(replayed, sizeLimits);
     // Every reader gives RGB pixels, whatever the file held.
     keepOnlyRgbProfile(file.metadata);
     return file;

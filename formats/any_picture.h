@@ -7,6 +7,7 @@
 
 #include "files/byte_stream.h"
 #include "formats/picture_file.h"
+#include "formats/row_handoff.h"
 
 namespace recolor {
 
@@ -43,8 +44,9 @@ struct ReadLimits {
 // recolor does not read ("GIF") is refused by name; every other file goes through the BMP
 // reader, whose messages say what is wrong with it exactly as the window says it. Throws
 // PictureFileError with the user's message.
+// With a handoff, a reader that can passes the picture on to it as its rows arrive.
 PictureFile readPicture(ByteSource& source, const FormatSet& accepted,
-                        const ReadLimits& limits = {});
+                        const ReadLimits& limits = {}, RowHandoff* handoff = nullptr);
 
 // Writes the picture in the settings' format, with what that format holds of the metadata. A
 // picture read from BMP and written as BMP comes out exactly as the window writes it; the

@@ -31,6 +31,16 @@ struct RowsFromTop {
 };
 RowsFromTop writableRowsFromTop(Picture& picture);
 
+// Rows that are still arriving: waitForRows(end) returns once rows [0, end) from the top may
+// be read, and throws if they never will be.
+class RowGate {
+  public:
+    virtual void waitForRows(std::uint32_t end) const = 0;
+
+  protected:
+    ~RowGate() = default;
+};
+
 // A picture's rows as the encoders take them, from the top: BGR with 3 bytes a pixel, or
 // with 4 bytes a pixel BGRA (opacity kept) or BGRX (fourth byte ignored).
 struct EncoderRows {
@@ -40,8 +50,14 @@ struct EncoderRows {
     bool alpha = false;  // the fourth byte is opacity that is not all opaque
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    // Set while the rows are still being read, for the encoders that take rows in order (the
+    // table's writeRows): they wait here before they read a row.
+    const RowGate* arriving = nullptr;
     const std::uint8_t* row(std::uint32_t y) const {
         return top + stride * static_cast<std::ptrdiff_t>(y);
+    }
+    void waitForRows(std::uint32_t end) const {
+        if (arriving != nullptr) arriving->waitForRows(end);
     }
 };
 

@@ -18,17 +18,20 @@ namespace recolor {
 namespace {
 
 constexpr std::array<FormatRow, 7> kFormats{{
-    {PictureFormat::Bmp, "bmp", "BMP", ".bmp", "", isBmp, 0, readBmp, writeBmpAs},
-    {PictureFormat::Png, "png", "PNG", ".png", "", isPng, kLargestPngSide, readPng, writePng},
+    {PictureFormat::Bmp, "bmp", "BMP", ".bmp", "", isBmp, 0, readBmp, writeBmpAs, nullptr, nullptr},
+    {PictureFormat::Png, "png", "PNG", ".png", "", isPng, kLargestPngSide, readPng, writePng,
+     readPngHandingOn, writePngRows},
     {PictureFormat::Jpeg, "jpeg", "JPEG", ".jpg", ".jpeg", isJpeg, kLargestJpegSide, readJpeg,
-     writeJpeg},
+     writeJpeg, nullptr, nullptr},
     {PictureFormat::Webp, "webp", "WebP", ".webp", "", isWebp, kLargestWebpSide, readWebp,
-     writeWebp},
-    {PictureFormat::Tiff, "tiff", "TIFF", ".tif", ".tiff", isTiff, 0, readTiff, writeTiff},
+     writeWebp, nullptr, nullptr},
+    {PictureFormat::Tiff, "tiff", "TIFF", ".tif", ".tiff", isTiff, 0, readTiff, writeTiff, nullptr,
+     nullptr},
     // Before HEIC: both are HEIF files, told apart by their brands.
     {PictureFormat::Avif, "avif", "AVIF", ".avif", "", isAvif, kLargestAvifSide, readAvif,
-     writeAvif},
-    {PictureFormat::Heic, "heic", "HEIC", ".heic", ".heif", isHeic, 0, readHeic, nullptr},
+     writeAvif, nullptr, nullptr},
+    {PictureFormat::Heic, "heic", "HEIC", ".heic", ".heif", isHeic, 0, readHeic, nullptr, nullptr,
+     nullptr},
 }};
 
 std::string lowerCase(std::string_view text) {

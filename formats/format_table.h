@@ -11,6 +11,7 @@
 
 #include "files/byte_stream.h"
 #include "formats/picture_file.h"
+#include "formats/row_handoff.h"
 
 namespace recolor {
 
@@ -34,6 +35,13 @@ struct FormatRow {
     // Writes a picture of any format as this one, or null for a format recolor only reads.
     // Throws PictureFileError; the sink's failures pass through.
     void (*write)(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink);
+    // Reads as `read` does while passing the picture on to `handoff` as its rows arrive, or
+    // null for a format whose reader cannot.
+    PictureFile (*readHandingOn)(ByteSource& source, const SizeLimits& limits, RowHandoff& handoff);
+    // Writes rows that may still be arriving (EncoderRows::arriving), taking them in order, or
+    // null for a format whose encoder needs them all first.
+    void (*writeRows)(const EncoderRows& rows, const PictureMetadata& metadata,
+                      const EncodeSettings& settings, ByteSink& sink);
 };
 
 // How many first bytes a row's `recognises` is given: enough for an ISO media file's major

@@ -278,6 +278,7 @@ class BlockFiller {
         block.resize(blockBytes());
         std::size_t used = 0;
         for (std::size_t i = 0; i < rowsPerBlock_ && next_ < rows_.height; ++i, ++next_) {
+            rows_.waitForRows(next_ + 1);
             putInFileOrder(rows_, next_, filter_.nextRow());
             filter_.filterInto(block.data() + used);
             used += lineBytes_;

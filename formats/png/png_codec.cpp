@@ -34,6 +34,9 @@ constexpr std::uint64_t kMostRowBytesPerFileByte = 1032;
 // large enough that the file writer passes them on without gathering them again.
 constexpr std::size_t kOutputPiece = std::size_t{1} << 20;
 constexpr std::uint64_t kSignatureLength = 8;
+// Rows read before they are passed on together: few waits for the writer, which is then never
+// far behind.
+constexpr png_uint_32 kRowsPassedOnAtOnce = 16;
 
 struct PngState {
     ByteSource* source = nullptr;
@@ -236,6 +239,19 @@ bool readRows(png_structp png, png_infop info, const PngHeader& header, RowsFrom
     return true;
 }
 
+// Rows [first, end) of a file that is not interlaced.
+bool readRowRange(png_structp png, RowsFromTop target, png_uint_32 first, png_uint_32 end) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    for (png_uint_32 y = first; y < end; ++y) png_read_row(png, target.row(y), nullptr);
+    return true;
+}
+
+bool readEnd(png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_end(png, info);
+    return true;
+}
+
 PictureMetadata metadataOf(png_structp png, png_infop info) {
     PictureMetadata metadata;
     png_charp name = nullptr;
@@ -322,8 +338,9 @@ bool writeHead(png_structp png, png_infop info, const EncoderRows& rows,
     return true;
 }
 
-// `source` holds `fileBytes` bytes.
-PictureFile decodePngStream(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits) {
+// `source` holds `fileBytes` bytes. With a handoff, rows are passed on as they are read.
+PictureFile decodePngStream(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
+                            RowHandoff* handoff = nullptr) {
     PngState state;
     state.source = &source;
     state.fileBytes = fileBytes;
@@ -339,7 +356,20 @@ PictureFile decodePngStream(ByteSource& source, std::uint64_t fileBytes, const S
     result.format = PictureFormat::Png;
     result.picture = decodeTarget(header.width, header.height, header.alpha);
     const RowsFromTop target = writableRowsFromTop(result.picture);
-    if (!readRows(reader.png(), reader.info(), header, target)) throwFailure(state);
+    if (handoff != nullptr && header.passes == 1) {
+        // What comes before the rows; chunks after them may still add to it.
+        result.metadata = metadataOf(reader.png(), reader.info());
+        handoff->begin(result);
+        for (png_uint_32 y = 0; y < header.height;) {
+            const png_uint_32 end = std::min(header.height, y + kRowsPassedOnAtOnce);
+            if (!readRowRange(reader.png(), target, y, end)) throwFailure(state);
+            handoff->rowsRead(end);
+            y = end;
+        }
+        if (!readEnd(reader.png(), reader.info())) throwFailure(state);
+    } else if (!readRows(reader.png(), reader.info(), header, target)) {
+        throwFailure(state);
+    }
     result.metadata = metadataOf(reader.png(), reader.info());
     return result;
 }
@@ -391,10 +421,21 @@ PictureFile readPng(ByteSource& source, const SizeLimits& limits) {
     return decodePng(readWhole(source, kMaxPixelStoreBytes), limits);
 }
 
+PictureFile readPngHandingOn(ByteSource& source, const SizeLimits& limits, RowHandoff& handoff) {
+    const std::uint64_t fileBytes = source.remaining();
+    if (fileBytes == kUnknownLength) return readPng(source, limits);
+    return decodePngStream(source, fileBytes, limits, &handoff);
+}
+
 void writePng(const PictureFile& file, const EncodeSettings& /*settings*/, ByteSink& sink) {
     Picture scratch;
     const EncoderRows rows = encoderRows(file, scratch);
     encodePngTo(rows, file.metadata, sink);
+}
+
+void writePngRows(const EncoderRows& rows, const PictureMetadata& metadata,
+                  const EncodeSettings& /*settings*/, ByteSink& sink) {
+    encodePngTo(rows, metadata, sink);
 }
 
 }  // namespace recolor

@@ -7,6 +7,7 @@
 #include "files/byte_stream.h"
 #include "formats/coded_rows.h"
 #include "formats/picture_file.h"
+#include "formats/row_handoff.h"
 
 // PNG through its library. The decoder takes the whole file and throws PictureFileError with
 // the user's message: the read error for a file cut short, the limits' own for a picture beyond
@@ -24,5 +25,8 @@ std::vector<std::uint8_t> encodePng(const EncoderRows& rows, const PictureMetada
 bool isPng(std::span<const std::uint8_t> head);
 PictureFile readPng(ByteSource& source, const SizeLimits& limits);
 void writePng(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink);
+PictureFile readPngHandingOn(ByteSource& source, const SizeLimits& limits, RowHandoff& handoff);
+void writePngRows(const EncoderRows& rows, const PictureMetadata& metadata,
+                  const EncodeSettings& settings, ByteSink& sink);
 
 }  // namespace recolor

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+
+#include "formats/coded_rows.h"
+#include "formats/picture_file.h"
+
+namespace recolor {
+
+// Thrown to whoever waits on a RowHandoff once the reading has stopped short of what they
+// wait for, or to the reader once the writer has given up; the other side's own failure is the
+// one to report.
+class HandoffStopped : public std::runtime_error {
+  public:
+    HandoffStopped() : std::runtime_error("the other side of the handoff stopped") {}
+};
+
+// A picture passed from its reader on one thread to its writer on another while the reader is
+// still filling it from the top down, so that writing overlaps reading. A reader of a format
+// that fills rows in order takes part by calling begin() and rowsRead(); any other reader never
+// calls them, and the writer then waits for the whole picture.
+class RowHandoff final : public RowGate {
+  public:
+    // Called on the reader's thread with the stored rows [first, first + count) as soon as
+    // they are whole and before the writer sees them: to convert them in place.
+    using RowsArrived = std::function<void(Picture&, std::size_t first, std::size_t count)>;
+    explicit RowHandoff(RowsArrived arrived) : arrived_(std::move(arrived)) {}
+
+    // The reader's side, on its thread. begin(): the picture is made, zero-filled, and what the
+    // file holds before its rows is in `file`; the writer gets a copy of everything but the
+    // picture. rowsRead(): rows from the top [0, rows) are whole. Both throw HandoffStopped once
+    // the writer has given up. end(): the reader has returned, or failed with `failure`.
+    void begin(PictureFile& file);
+    void rowsRead(std::uint32_t rows);
+    void end(const std::exception_ptr& failure);
+
+    // The writer's side. Waits for begin() or end(), and returns whether the picture was
+    // begun: then the reader converts every row it reads.
+    bool waitForBegin();
+    // Whether the begun picture may be written as its rows arrive: not one with opacity, which
+    // an encoder writes as such only if some pixel is not opaque.
+    bool rowsInOrder() const { return inOrder_; }
+    // What begin() was given, the picture left empty; with begin() only.
+    const PictureFile& head() const { return head_; }
+    // With rowsInOrder(), the picture's rows, which the writer reads only as far as
+    // waitForRows() has waited for.
+    EncoderRows rows() const;
+    // Throws HandoffStopped when the reading ends first.
+    void waitForRows(std::uint32_t end) const override;
+    // Waits for end(), and throws HandoffStopped if the reading failed.
+    void waitForEnd() const;
+    // Tells the reader to give up at its next row.
+    void giveUp();
+
+  private:
+    RowsArrived arrived_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool begun_ = false;
+    bool ended_ = false;
+    bool failed_ = false;
+    bool givenUp_ = false;
+    bool inOrder_ = false;
+    std::uint32_t ready_ = 0;  // rows from the top the writer may read
+    PictureFile head_;
+    EncoderRows rows_;
+    // The reader's picture and how far it is converted, touched on the reader's thread only.
+    Picture* picture_ = nullptr;
+    std::uint32_t converted_ = 0;
+};
+
+}  // namespace recolor

@@ -1,0 +1,186 @@
+// A large file is written on one thread while it is read on another. Whatever path a file
+// takes (rows written as they arrive, a picture with opacity that must be read whole first,
+// chunks after the rows that add metadata, an output format that needs every row, a format
+// read whole), the bytes saved are those of reading, converting and writing one after the
+// other; a read that fails part-way, or a write that fails, saves nothing and reports itself.
+#include "cli/overlapped_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/channel_rules.h"
+#include "convert/conversion_pass.h"
+#include "convert/filter_settings.h"
+#include "files/memory_stream.h"
+#include "formats/bmp/bmp_writer.h"
+#include "formats/png/png_codec.h"
+#include "picture/errors.h"
+#include "tests/files/scratch_folder_support.h"
+
+namespace recolor {
+namespace {
+
+using testing::readBytes;
+using testing::ScratchFolder;
+using testing::writeBytes;
+
+// Noise, so that the PNG files stay over the size from which reading and writing overlap.
+PictureFile noise(std::uint32_t width, std::uint32_t height, bool translucent) {
+    PictureFile file;
+    file.picture = decodeTarget(width, height, translucent);
+    const RowsFromTop rows = writableRowsFromTop(file.picture);
+    std::mt19937 random(width + height);
+    const std::uint32_t rowBytes = width * (translucent ? 4 : 3);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < rowBytes; ++x) {
+            rows.row(y)[x] = static_cast<std::uint8_t>(random());
+        }
+    }
+    return file;
+}
+
+// With `keepOpacity`, the file holds opacity even where every pixel is opaque.
+std::vector<std::uint8_t> pngOf(const PictureFile& file, bool keepOpacity = false) {
+    Picture scratch;
+    EncoderRows rows = encoderRows(file, scratch);
+    rows.alpha = rows.alpha || keepOpacity;
+    return encodePng(rows, file.metadata);
+}
+
+std::uint32_t crcOf(const std::uint8_t* bytes, std::size_t length) {
+    std::uint32_t crc = 0xffffffffU;
+    for (std::size_t i = 0; i < length; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320U & (0U - (crc & 1U)));
+    }
+    return ~crc;
+}
+
+// The file with an XMP packet in an iTXt chunk after its rows, just before IEND.
+std::vector<std::uint8_t> withXmpAfterRows(std::vector<std::uint8_t> png) {
+    const std::string text = std::string("XML:com.adobe.xmp") + '\0' + '\0' + '\0' + '\0' + '\0' +
+                             "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
+    std::vector<std::uint8_t> chunk(4);
+    const auto length = static_cast<std::uint32_t>(text.size());
+    for (int i = 0; i < 4; ++i) chunk[i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    chunk.insert(chunk.end(), {'i', 'T', 'X', 't'});
+    chunk.insert(chunk.end(), text.begin(), text.end());
+    const std::uint32_t crc = crcOf(chunk.data() + 4, chunk.size() - 4);
+    for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<std::uint8_t>(crc >> (24 - 8 * i)));
+    png.insert(png.end() - 12, chunk.begin(), chunk.end());
+    return png;
+}
+
+class OverlappedConversion : public ::testing::Test {
+  protected:
+    OverlappedConversion() {
+        FilterSettings settings;
+        settings.rr = 255;
+        settings.gg = 40;
+        settings.bb = 0;
+        tables = multiplyTables(settings);
+    }
+
+    RowHandoff::RowsArrived convert() const {
+        return [this](Picture& picture, std::size_t first, std::size_t count) {
+            convertStoredRows(picture, tables, first, count);
+        };
+    }
+
+    // Reading, converting and writing one after the other, in memory.
+    std::vector<std::uint8_t> oneAfterTheOther(const std::vector<std::uint8_t>& input,
+                                               PictureFormat format) const {
+        MemoryByteSource source(input);
+        PictureFile file = readPicture(source, FormatSet::all());
+        convertPicture(file.picture, tables);
+        EncodeSettings settings;
+        settings.format = format;
+        MemoryByteSink sink;
+        writePicture(file, settings, sink);
+        return sink.take();
+    }
+
+    std::uint64_t convertFile(const std::string& input, PictureFormat format,
+                              const std::string& output) const {
+        return cli::convertFileToFile(
+            input, {}, convert(),
+            [format](const PictureFile&) {
+                EncodeSettings settings;
+                settings.format = format;
+                return settings;
+            },
+            output);
+    }
+
+    ScratchFolder folder;
+    ChannelTables tables;
+};
+
+TEST_F(OverlappedConversion, SavesTheBytesOfReadingConvertingAndWritingInTurn) {
+    const std::vector<std::uint8_t> rgb = pngOf(noise(700, 520, false));
+    // Opaque, which only the last row can tell: the output then holds no opacity.
+    PictureFile opaque = noise(640, 480, true);
+    const RowsFromTop opaqueRows = writableRowsFromTop(opaque.picture);
+    for (std::uint32_t y = 0; y < 480; ++y) {
+        for (std::uint32_t x = 0; x < 640; ++x) opaqueRows.row(y)[4 * x + 3] = 255;
+    }
+    MemoryByteSink bmp;
+    writeBmp(noise(700, 520, false), bmp);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> input;
+        PictureFormat output;
+    };
+    const Case cases[] = {
+        {"rows as they arrive", rgb, PictureFormat::Png},
+        {"opacity", pngOf(opaque, true), PictureFormat::Png},
+        {"metadata after the rows", withXmpAfterRows(rgb), PictureFormat::Png},
+        {"an encoder that needs every row", rgb, PictureFormat::Jpeg},
+        {"a reader that reads whole", bmp.take(), PictureFormat::Png},
+    };
+    for (const Case& c : cases) {
+        ASSERT_GE(c.input.size(), std::size_t{1} << 20) << c.name;
+        const std::string input = folder.file("in");
+        const std::string output = folder.file("out");
+        writeBytes(input, c.input);
+        const std::uint64_t saved = convertFile(input, c.output, output);
+        const std::vector<std::uint8_t> expected = oneAfterTheOther(c.input, c.output);
+        EXPECT_EQ(readBytes(output), expected) << c.name;
+        EXPECT_EQ(saved, expected.size()) << c.name;
+    }
+}
+
+TEST_F(OverlappedConversion, AReadFailingPartWaySavesNothingAndReportsTheRead) {
+    const std::vector<std::uint8_t> rgb = pngOf(noise(700, 520, false));
+    // Cut in the rows, and cut in the last chunk, once every row has been passed on.
+    for (const std::size_t kept : {rgb.size() / 2, rgb.size() - 6}) {
+        const std::string input = folder.file("cut.png");
+        const std::string output = folder.file("out.png");
+        writeBytes(input, {rgb.begin(), rgb.begin() + static_cast<std::ptrdiff_t>(kept)});
+        writeBytes(output, {'o', 'l', 'd'});
+        try {
+            convertFile(input, PictureFormat::Png, output);
+            ADD_FAILURE() << kept;
+        } catch (const PictureFileError& error) {
+            EXPECT_STREQ(error.what(), kReadErrorMessage) << kept;
+        }
+        EXPECT_EQ(readBytes(output), (std::vector<std::uint8_t>{'o', 'l', 'd'})) << kept;
+        EXPECT_EQ(testing::namesIn(folder.path()).size(), 2U) << kept;
+    }
+}
+
+TEST_F(OverlappedConversion, AWriteThatFailsStopsTheReadingAndReportsItself) {
+    const std::string input = folder.file("in.png");
+    writeBytes(input, pngOf(noise(700, 520, false)));
+    const std::string output = folder.file("missing/out.png");
+    EXPECT_THROW(convertFile(input, PictureFormat::Png, output), PictureFileError);
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+}  // namespace
+}  // namespace recolor
