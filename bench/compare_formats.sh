@@ -2,8 +2,10 @@
 # Times recolor-cli --steps 1 on PNG, JPEG, WebP, TIFF and AVIF files, and on HEIC files
 # written as PNG, beside (a) decoding and encoding the
 # same file with the same library and settings and nothing else (bench/format_floor) and
-# (b) ImageMagick doing the same multiply at the same settings, with hyperfine, on the sample
-# photograph (1152 x 768) and on it enlarged to 6000 x 4000. Writes a Markdown table for each.
+# (b) ImageMagick and (c) libvips (vips linear, which overlaps decoding, converting and
+# encoding on every core) doing the same multiply at the same settings, with hyperfine, on the
+# sample photograph (1152 x 768) and on it enlarged to 6000 x 4000. Writes a Markdown table for
+# each.
 #
 #   bench/compare_formats.sh BUILD_DIR [WORK_DIR]
 #
@@ -55,12 +57,21 @@ for size in 1152x768 6000x4000; do
             # own: the nearest it comes to the same settings.
             avif) same="-quality 90 -define heic:speed=8" ;;
         esac
+        # libvips's own names for the same settings; its effort 1 is libaom's speed 8.
+        case $out in
+            png) vsame="[compression=2,filter=all]" ;;
+            jpg) vsame="[Q=90,subsample-mode=on]" ;;
+            webp) vsame="[Q=90]" ;;
+            tif) vsame="[compression=deflate,predictor=horizontal,level=2]" ;;
+            avif) vsame="[Q=90,compression=av1,effort=1]" ;;
+        esac
         hyperfine -N --warmup 1 --runs "$runs" --export-markdown "${format}_$size.md" \
             -n "recolor-cli --steps 1" "$cli --steps 1 $in out_cli.$out" \
             -n "recolor-cli --steps 1, colours kept" \
             "$cli --steps 1 --multiply 255,255,255 $in out_kept.$out" \
             -n "decode and encode only" "$floor $in out_floor.$out" \
-            -n "ImageMagick multiply" "$magick $in $multiply $same out_im.$out"
+            -n "ImageMagick multiply" "$magick $in $multiply $same out_im.$out" \
+            -n "vips linear" "vips linear $in out_vips.$out$vsame '1 0 0' '0 0 0' --uchar"
     done
 done
 echo "tables in $work"

@@ -22,7 +22,7 @@ constexpr std::array<FormatRow, 7> kFormats{{
     {PictureFormat::Png, "png", "PNG", ".png", "", isPng, kLargestPngSide, readPng, writePng,
      readPngHandingOn, writePngRows},
     {PictureFormat::Jpeg, "jpeg", "JPEG", ".jpg", ".jpeg", isJpeg, kLargestJpegSide, readJpeg,
-     writeJpeg, nullptr, nullptr},
+     writeJpeg, readJpegHandingOn, writeJpegRows},
     {PictureFormat::Webp, "webp", "WebP", ".webp", "", isWebp, kLargestWebpSide, readWebp,
      writeWebp, nullptr, nullptr},
     {PictureFormat::Tiff, "tiff", "TIFF", ".tif", ".tiff", isTiff, 0, readTiff, writeTiff, nullptr,

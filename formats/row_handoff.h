@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "formats/coded_rows.h"
 #include "formats/picture_file.h"
@@ -39,6 +40,9 @@ class RowHandoff final : public RowGate {
     void begin(PictureFile& file);
     void rowsRead(std::uint32_t rows);
     void end(const std::exception_ptr& failure);
+    // For a reader failing after begin(): its picture, whose rows the writer may still be
+    // reading, is kept here until the handoff goes, rather than freed as the failure unwinds.
+    void keepRows(Picture&& picture) { kept_ = std::move(picture); }
 
     // The writer's side. Waits for begin() or end(), and returns whether the picture was
     // begun: then the reader converts every row it reads.
@@ -73,6 +77,7 @@ class RowHandoff final : public RowGate {
     // The reader's picture and how far it is converted, touched on the reader's thread only.
     Picture* picture_ = nullptr;
     std::uint32_t converted_ = 0;
+    Picture kept_;
 };
 
 }  // namespace recolor

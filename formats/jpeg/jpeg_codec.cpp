@@ -4,6 +4,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,9 @@ constexpr std::size_t kLargestJpegXmp = 65533 - kXmpMark.size();
 // few calls, and large enough that the file writer passes them on without gathering them.
 constexpr std::size_t kInputPiece = std::size_t{64} << 10;
 constexpr std::size_t kOutputPiece = std::size_t{1} << 20;
+// Rows decoded before they are passed on together, and rows still arriving waited for
+// together: few waits on either side.
+constexpr JDIMENSION kRowsPassedOnAtOnce = 16;
 
 struct JpegErrors {
     jpeg_error_mgr manager{};
@@ -232,14 +236,16 @@ void cmykToBgr(const JSAMPLE* cmyk, std::uint8_t* bgr, JDIMENSION width, bool in
 
 // `cmykRow` holds one row of four-channel samples for a CMYK file, which the file's profile
 // turns into sRGB where there is one to use.
+// With a handoff, the rows are passed on as they are decoded; its own exception passes through.
 bool readRows(JpegReader& reader, JSAMPARRAY rows, JDIMENSION height, JSAMPLE* cmykRow,
-              const CmykToSrgb* profile) {
+              const CmykToSrgb* profile, RowHandoff* handoff) {
     jpeg_decompress_struct& info = reader.info();
     if (setjmp(reader.errors().jump)) return false;
     jpeg_start_decompress(&info);
     if (info.output_components != (isCmyk(info) ? 4 : 3) || info.output_height != height) {
         return false;
     }
+    JDIMENSION passedOn = 0;
     while (info.output_scanline < height) {
         const JDIMENSION y = info.output_scanline;
         if (isCmyk(info)) {
@@ -251,6 +257,11 @@ bool readRows(JpegReader& reader, JSAMPARRAY rows, JDIMENSION height, JSAMPLE* c
             }
         } else if (jpeg_read_scanlines(&info, rows + y, height - y) == 0) {
             return false;
+        }
+        const JDIMENSION done = info.output_scanline;
+        if (handoff != nullptr && (done - passedOn >= kRowsPassedOnAtOnce || done == height)) {
+            handoff->rowsRead(done);
+            passedOn = done;
         }
     }
     jpeg_finish_decompress(&info);
@@ -384,8 +395,11 @@ bool writeAll(JpegWriter& writer, const EncoderRows& rows, const PictureMetadata
                                static_cast<unsigned int>(metadata.iccProfile.size()));
     }
     while (info.next_scanline < info.image_height) {
-        jpeg_write_scanlines(&info, rowTable + info.next_scanline,
-                             info.image_height - info.next_scanline);
+        // Rows that are still arriving are waited for a few at a time.
+        const JDIMENSION end =
+            std::min(info.image_height, info.next_scanline + kRowsPassedOnAtOnce);
+        rows.waitForRows(end);
+        jpeg_write_scanlines(&info, rowTable + info.next_scanline, end - info.next_scanline);
     }
     jpeg_finish_compress(&info);
     return true;
@@ -403,9 +417,9 @@ std::vector<JOCTET> app1Segment(std::span<const JOCTET> mark,
     return segment;
 }
 
-// `source` holds `fileBytes` bytes.
-PictureFile decodeJpegStream(ByteSource& source, std::uint64_t fileBytes,
-                             const SizeLimits& limits) {
+// `source` holds `fileBytes` bytes. With a handoff, rows are passed on as they are read.
+PictureFile decodeJpegStream(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
+                             RowHandoff* handoff = nullptr) {
     JpegReader reader;
     if (!readHeader(reader, source)) throwReadFailure(reader.errors());
     jpeg_decompress_struct& info = reader.info();
@@ -429,9 +443,23 @@ PictureFile decodeJpegStream(ByteSource& source, std::uint64_t fileBytes,
     std::vector<JSAMPROW> rows(info.image_height);
     for (JDIMENSION y = 0; y < info.image_height; ++y) rows[y] = target.row(y);
     std::vector<JSAMPLE> cmykRow(isCmyk(info) ? 4 * std::size_t{info.image_width} : 0);
-    if (!readRows(reader, rows.data(), info.image_height, cmykRow.data(),
-                  profile ? &*profile : nullptr)) {
-        throwReadFailure(reader.errors());
+    if (handoff == nullptr) {
+        if (!readRows(reader, rows.data(), info.image_height, cmykRow.data(),
+                      profile ? &*profile : nullptr, nullptr)) {
+            throwReadFailure(reader.errors());
+        }
+        return result;
+    }
+    // Every marker before the picture data has been read.
+    handoff->begin(result);
+    try {
+        if (!readRows(reader, rows.data(), info.image_height, cmykRow.data(),
+                      profile ? &*profile : nullptr, handoff)) {
+            throwReadFailure(reader.errors());
+        }
+    } catch (...) {
+        handoff->keepRows(std::move(result.picture));
+        throw;
     }
     return result;
 }
@@ -484,6 +512,17 @@ void writeJpeg(const PictureFile& file, const EncodeSettings& settings, ByteSink
     Picture scratch;
     const EncoderRows rows = encoderRows(file, scratch);
     encodeJpegTo(rows, file.metadata, settings.quality, sink);
+}
+
+PictureFile readJpegHandingOn(ByteSource& source, const SizeLimits& limits, RowHandoff& handoff) {
+    const std::uint64_t fileBytes = source.remaining();
+    if (fileBytes == kUnknownLength) return readJpeg(source, limits);
+    return decodeJpegStream(source, fileBytes, limits, &handoff);
+}
+
+void writeJpegRows(const EncoderRows& rows, const PictureMetadata& metadata,
+                   const EncodeSettings& settings, ByteSink& sink) {
+    encodeJpegTo(rows, metadata, settings.quality, sink);
 }
 
 }  // namespace recolor

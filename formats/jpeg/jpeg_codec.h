@@ -7,6 +7,7 @@
 #include "files/byte_stream.h"
 #include "formats/coded_rows.h"
 #include "formats/picture_file.h"
+#include "formats/row_handoff.h"
 
 // JPEG through its library. The decoder takes the whole file and throws PictureFileError with
 // the user's message: the read error for a file cut short, the limits' own for a picture beyond
@@ -25,5 +26,8 @@ std::vector<std::uint8_t> encodeJpeg(const EncoderRows& rows, const PictureMetad
 bool isJpeg(std::span<const std::uint8_t> head);
 PictureFile readJpeg(ByteSource& source, const SizeLimits& limits);
 void writeJpeg(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink);
+PictureFile readJpegHandingOn(ByteSource& source, const SizeLimits& limits, RowHandoff& handoff);
+void writeJpegRows(const EncoderRows& rows, const PictureMetadata& metadata,
+                   const EncodeSettings& settings, ByteSink& sink);
 
 }  // namespace recolor

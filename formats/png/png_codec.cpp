@@ -360,13 +360,18 @@ PictureFile decodePngStream(ByteSource& source, std::uint64_t fileBytes, const S
         // What comes before the rows; chunks after them may still add to it.
         result.metadata = metadataOf(reader.png(), reader.info());
         handoff->begin(result);
-        for (png_uint_32 y = 0; y < header.height;) {
-            const png_uint_32 end = std::min(header.height, y + kRowsPassedOnAtOnce);
-            if (!readRowRange(reader.png(), target, y, end)) throwFailure(state);
-            handoff->rowsRead(end);
-            y = end;
+        try {
+            for (png_uint_32 y = 0; y < header.height;) {
+                const png_uint_32 end = std::min(header.height, y + kRowsPassedOnAtOnce);
+                if (!readRowRange(reader.png(), target, y, end)) throwFailure(state);
+                handoff->rowsRead(end);
+                y = end;
+            }
+            if (!readEnd(reader.png(), reader.info())) throwFailure(state);
+        } catch (...) {
+            handoff->keepRows(std::move(result.picture));
+            throw;
         }
-        if (!readEnd(reader.png(), reader.info())) throwFailure(state);
     } else if (!readRows(reader.png(), reader.info(), header, target)) {
         throwFailure(state);
     }

@@ -1,7 +1,7 @@
 // A large file is written on one thread while it is read on another. Whatever path a file
-// takes (rows written as they arrive, a picture with opacity that must be read whole first,
-// chunks after the rows that add metadata, an output format that needs every row, a format
-// read whole), the bytes saved are those of reading, converting and writing one after the
+// takes (rows written as they arrive, PNG and JPEG either way, a picture with opacity that must be
+// read whole first, chunks after the rows that add metadata, an output format that needs every row,
+// a format read whole), the bytes saved are those of reading, converting and writing one after the
 // other; a read that fails part-way, or a write that fails, saves nothing and reports itself.
 #include "cli/overlapped_conversion.h"
 
@@ -18,6 +18,7 @@
 #include "convert/filter_settings.h"
 #include "files/memory_stream.h"
 #include "formats/bmp/bmp_writer.h"
+#include "formats/jpeg/jpeg_codec.h"
 #include "formats/png/png_codec.h"
 #include "picture/errors.h"
 #include "tests/files/scratch_folder_support.h"
@@ -124,11 +125,14 @@ class OverlappedConversion : public ::testing::Test {
 TEST_F(OverlappedConversion, SavesTheBytesOfReadingConvertingAndWritingInTurn) {
     const std::vector<std::uint8_t> rgb = pngOf(noise(700, 520, false));
     // Opaque, which only the last row can tell: the output then holds no opacity.
-    PictureFile opaque = noise(640, 480, true);
+    PictureFile opaque = noise(800, 600, true);
     const RowsFromTop opaqueRows = writableRowsFromTop(opaque.picture);
-    for (std::uint32_t y = 0; y < 480; ++y) {
-        for (std::uint32_t x = 0; x < 640; ++x) opaqueRows.row(y)[4 * x + 3] = 255;
+    for (std::uint32_t y = 0; y < 600; ++y) {
+        for (std::uint32_t x = 0; x < 800; ++x) opaqueRows.row(y)[4 * x + 3] = 255;
     }
+    PictureFile photo = noise(1200, 1000, false);
+    Picture scratch;
+    const std::vector<std::uint8_t> jpeg = encodeJpeg(encoderRows(photo, scratch), {}, 90);
     MemoryByteSink bmp;
     writeBmp(noise(700, 520, false), bmp);
     struct Case {
@@ -140,7 +144,10 @@ TEST_F(OverlappedConversion, SavesTheBytesOfReadingConvertingAndWritingInTurn) {
         {"rows as they arrive", rgb, PictureFormat::Png},
         {"opacity", pngOf(opaque, true), PictureFormat::Png},
         {"metadata after the rows", withXmpAfterRows(rgb), PictureFormat::Png},
-        {"an encoder that needs every row", rgb, PictureFormat::Jpeg},
+        {"PNG to JPEG", rgb, PictureFormat::Jpeg},
+        {"JPEG to PNG", jpeg, PictureFormat::Png},
+        {"JPEG to JPEG", jpeg, PictureFormat::Jpeg},
+        {"an encoder that needs every row", rgb, PictureFormat::Webp},
         {"a reader that reads whole", bmp.take(), PictureFormat::Png},
     };
     for (const Case& c : cases) {
@@ -156,21 +163,34 @@ TEST_F(OverlappedConversion, SavesTheBytesOfReadingConvertingAndWritingInTurn) {
 }
 
 TEST_F(OverlappedConversion, AReadFailingPartWaySavesNothingAndReportsTheRead) {
-    const std::vector<std::uint8_t> rgb = pngOf(noise(700, 520, false));
-    // Cut in the rows, and cut in the last chunk, once every row has been passed on.
-    for (const std::size_t kept : {rgb.size() / 2, rgb.size() - 6}) {
-        const std::string input = folder.file("cut.png");
+    const std::vector<std::uint8_t> png = pngOf(noise(700, 520, false));
+    PictureFile photo = noise(1200, 1000, false);
+    Picture scratch;
+    const std::vector<std::uint8_t> jpeg = encodeJpeg(encoderRows(photo, scratch), {}, 90);
+    struct Cut {
+        const char* name;
+        const std::vector<std::uint8_t>& file;
+        std::size_t kept;
+    };
+    // Cut in the rows, and cut once every row has been passed on: libjpeg decodes a cut file
+    // to the end, and libpng reads the last chunk after the rows.
+    const Cut cuts[] = {{"PNG in the rows", png, png.size() / 2},
+                        {"PNG in the last chunk", png, png.size() - 6},
+                        {"JPEG", jpeg, jpeg.size() / 2}};
+    for (const Cut& cut : cuts) {
+        const std::string input = folder.file("cut");
         const std::string output = folder.file("out.png");
-        writeBytes(input, {rgb.begin(), rgb.begin() + static_cast<std::ptrdiff_t>(kept)});
+        writeBytes(input,
+                   {cut.file.begin(), cut.file.begin() + static_cast<std::ptrdiff_t>(cut.kept)});
         writeBytes(output, {'o', 'l', 'd'});
         try {
             convertFile(input, PictureFormat::Png, output);
-            ADD_FAILURE() << kept;
+            ADD_FAILURE() << cut.name;
         } catch (const PictureFileError& error) {
-            EXPECT_STREQ(error.what(), kReadErrorMessage) << kept;
+            EXPECT_STREQ(error.what(), kReadErrorMessage) << cut.name;
         }
-        EXPECT_EQ(readBytes(output), (std::vector<std::uint8_t>{'o', 'l', 'd'})) << kept;
-        EXPECT_EQ(testing::namesIn(folder.path()).size(), 2U) << kept;
+        EXPECT_EQ(readBytes(output), (std::vector<std::uint8_t>{'o', 'l', 'd'})) << cut.name;
+        EXPECT_EQ(testing::namesIn(folder.path()).size(), 2U) << cut.name;
     }
 }
 
