@@ -9,6 +9,7 @@
 #include "files/memory_stream.h"
 #include "formats/any_picture.h"
 #include "formats/format_table.h"
+#include "formats/row_handoff.h"
 #include "fuzz/fuzz_checks.h"
 #include "picture/errors.h"
 
@@ -55,9 +56,12 @@ PictureFormat writableFormat(std::size_t choice) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     MemoryByteSource source({data, size});
+    // Half the inputs are read as a large file is when it is written while read: the readers
+    // that can pass their rows on as they go.
+    RowHandoff handoff([](Picture&, std::size_t, std::size_t) {});
     PictureFile file;
     try {
-        file = readPicture(source, FormatSet::all());
+        file = readPicture(source, FormatSet::all(), {}, size % 2 == 1 ? &handoff : nullptr);
     } catch (const PictureFileError& error) {
         require(isUsersMessage(error.what()));
         return 0;
