@@ -147,9 +147,12 @@ inline std::uint32_t magnitude(std::uint8_t v) {
 template <Filter kind>
 std::uint32_t applyFilter(const std::uint8_t* __restrict raw, const std::uint8_t* __restrict above,
                           std::size_t n, std::size_t pixelBytes, std::uint8_t* __restrict out) {
+    // The pixel before each byte's, within the zeros before the first.
+    const std::uint8_t* __restrict rawLeft = raw - pixelBytes;
+    const std::uint8_t* __restrict aboveLeft = above - pixelBytes;
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const int left = raw[i - pixelBytes];
+        const int left = rawLeft[i];
         const int up = above[i];
         int predicted = 0;
         if constexpr (kind == Sub) {
@@ -159,7 +162,7 @@ std::uint32_t applyFilter(const std::uint8_t* __restrict raw, const std::uint8_t
         } else if constexpr (kind == Average) {
             predicted = (left + up) >> 1;
         } else {
-            const int upLeft = above[i - pixelBytes];
+            const int upLeft = aboveLeft[i];
             const int towardsLeft = std::abs(up - upLeft);
             const int towardsUp = std::abs(left - upLeft);
             const int towardsUpLeft = std::abs(left + up - 2 * upLeft);
