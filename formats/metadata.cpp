@@ -106,10 +106,12 @@ std::vector<std::uint8_t> littleEndianValues(const ExifEntry& entry, const TiffF
     const auto size = static_cast<int>(fraction ? 4 : typeBytes(entry.type));
     std::vector<std::uint8_t> values;
     values.reserve(entry.bytes);
+    // Byte by byte, for values of up to eight bytes (doubles) alike.
     for (std::uint64_t at = entry.at; at < entry.at + entry.bytes; at += size) {
-        const std::uint32_t value = tiff.read(at, size);
-        for (int i = 0; i < size; ++i)
-            values.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        for (int i = 0; i < size; ++i) {
+            const int from = tiff.bigEndian() ? size - 1 - i : i;
+            values.push_back(static_cast<std::uint8_t>(tiff.read(at + from, 1)));
+        }
     }
     return values;
 }

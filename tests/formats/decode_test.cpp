@@ -734,6 +734,16 @@ TEST(Decoding, SettingsThatDoNotFitTheirFieldsAreLeftOutOfTiff) {
         EXPECT_EQ(astray.texts.size(), 1u);
         for (const ExifSetting& setting : astray.settings) EXPECT_NE(setting.tag, 0x8769);
     }
+
+    // A big-endian sub-IFD, here the first directory again, turned value by value: a double
+    // 1.5 after the directory, and a SHORT in the entry.
+    std::vector<std::uint8_t> big =
+        exifBlock(8, {{0x8769, 4, 1, 8}, {0x8827, 3, 1, 200}, {0xA500, 12, 1, 50}}, 0, true);
+    ASSERT_EQ(big.size(), 50u);
+    for (const std::uint8_t byte : {0x3F, 0xF8, 0, 0, 0, 0, 0, 0}) big.push_back(byte);
+    EXPECT_EQ(readExifFields(big).settings,
+              (std::vector<ExifSetting>{{0x8827, 3, 1, littleEndian({200}, 2)},
+                                        {0xA500, 12, 1, {0, 0, 0, 0, 0, 0, 0xF8, 0x3F}}}));
 }
 
 // The byte offset of the Exif sub-IFD pointer's value in a little-endian TIFF file's first
