@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace recolor {
 namespace {
 
 constexpr std::uint16_t kAscii = 2;
 constexpr std::uint16_t kShort = 3;
+constexpr std::uint16_t kLong = 4;
+constexpr std::uint16_t kRational = 5;
+constexpr std::uint16_t kSignedRational = 10;
+constexpr std::uint16_t kDirectory = 13;
 constexpr std::uint64_t kEntryBytes = 12;
 
 // One entry of a directory, its values `bytes` long at `at`, within the block.
@@ -55,7 +60,8 @@ std::uint64_t typeBytes(std::uint16_t type) {
         case 4:
         case 9:
         case 11:
-            return 4;
+        case 13:
+            return 4;  // and directory offsets
         case 5:
         case 10:
         case 12:
@@ -65,17 +71,17 @@ std::uint64_t typeBytes(std::uint16_t type) {
     }
 }
 
-// Calls `visit` with each entry of the block's first directory whose values lie within the
+bool isTiffStructure(std::span<const std::uint8_t> exif) {
+    return exif.size() >= 8 &&
+           (std::memcmp(exif.data(), "II*\0", 4) == 0 || std::memcmp(exif.data(), "MM\0*", 4) == 0);
+}
+
+// Calls `visit` with each entry of the directory at `directory` whose values lie within the
 // block; no other offset is followed, so a directory pointing anywhere costs nothing.
 template <typename Visit>
-void forEachEntry(std::span<const std::uint8_t> exif, Visit visit) {
+void forEachEntryAt(std::span<const std::uint8_t> exif, std::uint64_t directory, Visit visit) {
     const TiffFields tiff(exif);
-    if (!tiff.fits(0, 8) ||
-        (std::memcmp(exif.data(), "II*\0", 4) != 0 && std::memcmp(exif.data(), "MM\0*", 4) != 0)) {
-        return;
-    }
-    const std::uint64_t directory = tiff.read(4, 4);
-    if (!tiff.fits(directory, 2)) return;
+    if (!isTiffStructure(exif) || !tiff.fits(directory, 2)) return;
     const std::uint32_t entries = tiff.read(directory, 2);
     for (std::uint32_t i = 0; i < entries; ++i) {
         const std::uint64_t at = directory + 2 + kEntryBytes * i;
@@ -88,8 +94,76 @@ void forEachEntry(std::span<const std::uint8_t> exif, Visit visit) {
     }
 }
 
+// The same for the block's first directory.
+template <typename Visit>
+void forEachEntry(std::span<const std::uint8_t> exif, Visit visit) {
+    if (isTiffStructure(exif)) forEachEntryAt(exif, TiffFields(exif).read(4, 4), visit);
+}
+
+// The entry's values in little-endian order: a fraction is two 32-bit values.
+std::vector<std::uint8_t> littleEndianValues(const ExifEntry& entry, const TiffFields& tiff) {
+    const bool fraction = entry.type == kRational || entry.type == kSignedRational;
+    const auto size = static_cast<int>(fraction ? 4 : typeBytes(entry.type));
+    std::vector<std::uint8_t> values;
+    values.reserve(entry.bytes);
+    // Byte by byte, for values of up to eight bytes (doubles) alike.
+    for (std::uint64_t at = entry.at; at < entry.at + entry.bytes; at += size) {
+        for (int i = 0; i < size; ++i) {
+            const int from = tiff.bigEndian() ? size - 1 - i : i;
+            values.push_back(static_cast<std::uint8_t>(tiff.read(at + from, 1)));
+        }
+    }
+    return values;
+}
+
+// The camera's settings in the sub-IFD at `directory`, up to kLargestExifSettings bytes.
+std::vector<ExifSetting> settingsAt(std::span<const std::uint8_t> exif, std::uint64_t directory) {
+    std::vector<ExifSetting> settings;
+    std::uint64_t bytes = 0;
+    forEachEntryAt(exif, directory, [&](const ExifEntry& entry, const TiffFields& tiff) {
+        const bool offsets = entry.type == kDirectory ||
+                             std::find(std::begin(kExifOffsetTags), std::end(kExifOffsetTags),
+                                       entry.tag) != std::end(kExifOffsetTags);
+        const bool seen = std::any_of(settings.begin(), settings.end(), [&](const auto& setting) {
+            return setting.tag == entry.tag;
+        });
+        if (offsets || seen || entry.bytes > kLargestExifSettings - bytes) return;
+        bytes += entry.bytes;
+        settings.push_back({entry.tag, entry.type, entry.count, littleEndianValues(entry, tiff)});
+    });
+    std::sort(settings.begin(), settings.end(),
+              [](const ExifSetting& a, const ExifSetting& b) { return a.tag < b.tag; });
+    return settings;
+}
+
 void append(std::vector<std::uint8_t>& out, std::uint32_t value, int size) {
     for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A little-endian directory of the entries, sorted by tag, at the end of `out`, with no
+// directory after it; values longer than four bytes follow it, each at an even offset.
+void appendDirectory(std::vector<std::uint8_t>& out, const std::vector<ExifSetting>& entries) {
+    const auto start = static_cast<std::uint32_t>(out.size());
+    append(out, static_cast<std::uint32_t>(entries.size()), 2);
+    const std::uint32_t next =
+        start + 2 + static_cast<std::uint32_t>(kEntryBytes * entries.size()) + 4;
+    std::vector<std::uint8_t> after;
+    for (const ExifSetting& entry : entries) {
+        append(out, entry.tag, 2);
+        append(out, entry.type, 2);
+        append(out, entry.count, 4);
+        if (entry.values.size() <= 4) {
+            std::vector<std::uint8_t> inside = entry.values;
+            inside.resize(4, 0);
+            out.insert(out.end(), inside.begin(), inside.end());
+        } else {
+            append(out, next + static_cast<std::uint32_t>(after.size()), 4);
+            after.insert(after.end(), entry.values.begin(), entry.values.end());
+            if (after.size() % 2 != 0) after.push_back(0);
+        }
+    }
+    append(out, 0, 4);
+    out.insert(out.end(), after.begin(), after.end());
 }
 
 }  // namespace
@@ -118,7 +192,12 @@ namespace recolor {
 
 ExifFields readExifFields(std::span<const std::uint8_t> exif) {
     ExifFields fields;
+    std::optional<std::uint64_t> settingsDirectory;
     forEachEntry(exif, [&](const ExifEntry& entry, const TiffFields& tiff) {
+        if (entry.tag == kExifDirectoryTag && (entry.type == kLong || entry.type == kDirectory) &&
+            entry.count == 1 && !settingsDirectory) {
+            settingsDirectory = tiff.read(entry.at, 4);
+        }
         if (entry.tag == kOrientationTag && entry.type == kShort) {
             const std::uint32_t orientation = tiff.read(entry.at, 2);
             if (orientation >= 2 && orientation <= 8) {
@@ -137,53 +216,39 @@ ExifFields readExifFields(std::span<const std::uint8_t> exif) {
         }
     });
     std::sort(fields.texts.begin(), fields.texts.end());
+    if (settingsDirectory) fields.settings = settingsAt(exif, *settingsDirectory);
     return fields;
 }
 
 std::vector<std::uint8_t> exifBlockOf(const ExifFields& fields) {
     if (fields.empty()) return {};
-    struct Written {
-        std::uint16_t tag;
-        std::uint16_t type;
-        std::vector<std::uint8_t> values;
-    };
-    std::vector<Written> entries;
+    std::vector<ExifSetting> entries;
     if (fields.orientation != 0) {
-        entries.push_back({kOrientationTag, kShort, {std::uint8_t(fields.orientation), 0}});
+        entries.push_back({kOrientationTag, kShort, 1, {std::uint8_t(fields.orientation), 0}});
     }
     for (const auto& [tag, text] : fields.texts) {
-        Written entry{tag, kAscii, {text.begin(), text.end()}};
+        ExifSetting entry{
+            tag, kAscii, static_cast<std::uint32_t>(text.size() + 1), {text.begin(), text.end()}};
         entry.values.push_back(0);
         entries.push_back(std::move(entry));
     }
+    // Where the sub-IFD goes is known once the first directory is written.
+    if (!fields.settings.empty()) entries.push_back({kExifDirectoryTag, kLong, 1, {0, 0, 0, 0}});
     std::sort(entries.begin(), entries.end(),
-              [](const Written& a, const Written& b) { return a.tag < b.tag; });
+              [](const ExifSetting& a, const ExifSetting& b) { return a.tag < b.tag; });
 
-    constexpr std::uint32_t kDirectory = 8;
-    std::vector<std::uint8_t> out = {'I', 'I', '*', 0};
-    append(out, kDirectory, 4);
-    append(out, static_cast<std::uint32_t>(entries.size()), 2);
-    // Values longer than four bytes follow the directory, each at an even offset.
-    std::uint32_t next =
-        kDirectory + 2 + static_cast<std::uint32_t>(kEntryBytes * entries.size()) + 4;
-    std::vector<std::uint8_t> after;
-    for (const Written& entry : entries) {
-        const auto count = static_cast<std::uint32_t>(entry.values.size() / typeBytes(entry.type));
-        append(out, entry.tag, 2);
-        append(out, entry.type, 2);
-        append(out, count, 4);
-        if (entry.values.size() <= 4) {
-            std::vector<std::uint8_t> inside = entry.values;
-            inside.resize(4, 0);
-            out.insert(out.end(), inside.begin(), inside.end());
-        } else {
-            append(out, next + static_cast<std::uint32_t>(after.size()), 4);
-            after.insert(after.end(), entry.values.begin(), entry.values.end());
-            if (after.size() % 2 != 0) after.push_back(0);
-        }
+    std::vector<std::uint8_t> out = {'I', 'I', '*', 0, 8, 0, 0, 0};
+    appendDirectory(out, entries);
+    if (!fields.settings.empty()) {
+        const auto pointer = std::find_if(entries.begin(), entries.end(), [](const auto& entry) {
+            return entry.tag == kExifDirectoryTag;
+        });
+        const std::uint64_t valueAt =
+            8 + 2 + kEntryBytes * std::uint64_t(pointer - entries.begin()) + 8;
+        const auto subDirectory = static_cast<std::uint32_t>(out.size());
+        for (int i = 0; i < 4; ++i) out[valueAt + i] = std::uint8_t(subDirectory >> (8 * i));
+        appendDirectory(out, fields.settings);
     }
-    append(out, 0, 4);  // no further directory
-    out.insert(out.end(), after.begin(), after.end());
     return out;
 }
 

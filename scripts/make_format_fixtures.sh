@@ -184,6 +184,53 @@ body = (b'WEBP' + riff_chunk(b'VP8X', vp8x) + riff_chunk(b'ICCP', icc) + picture
 open(f'{out}/webp_icc_exif_xmp.webp', 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
 PY
 
+# A camera's EXIF block, big-endian as many cameras write it: make and model in the first
+# directory, and in the Exif sub-IFD the settings of the shot, among them a SHORT where the
+# field is a LONG, a maker note whose offsets count from elsewhere, a field of the wrong type
+# and a tag nobody knows.
+python3 - "$work/plain.jpg" "$out/jpeg_camera_exif.jpg" <<'PY'
+import struct, sys
+
+def directory(start, entries):
+    """The entries (tag, type, count, value bytes) as a directory at `start`, values after it."""
+    values_at = start + 2 + 12 * len(entries) + 4
+    table, values = struct.pack('>H', len(entries)), b''
+    for tag, kind, count, data in sorted(entries):
+        if len(data) <= 4:
+            table += struct.pack('>HHI', tag, kind, count) + data.ljust(4, b'\0')
+        else:
+            table += struct.pack('>HHII', tag, kind, count, values_at + len(values))
+            values += data + b'\0' * (len(data) % 2)
+    return table + struct.pack('>I', 0) + values
+
+def text(value):
+    return (2, len(value) + 1, value.encode() + b'\0')
+
+settings = [
+    (0x829A, 5, 1, struct.pack('>II', 1, 125)),        # ExposureTime
+    (0x829D, 5, 1, struct.pack('>II', 28, 5)),         # FNumber
+    (0x8827, 3, 1, struct.pack('>H', 200)),            # ISO
+    (0x9000, 7, 4, b'0232'),                           # ExifVersion
+    (0x9003, *text('2024:05:06 07:08:09')),            # DateTimeOriginal
+    (0x9204, 10, 1, struct.pack('>ii', -1, 3)),        # ExposureBiasValue
+    (0x9209, 4, 1, struct.pack('>I', 16)),             # Flash, a LONG: wrong type
+    (0x920A, 5, 1, struct.pack('>II', 35, 1)),         # FocalLength
+    (0x927C, 7, 12, b'Nikon\0\x02\x10\0\0\0\x08'),    # MakerNote
+    (0x9286, 7, 13, b'ASCII\0\0\0hello'),             # UserComment
+    (0xA002, 3, 1, struct.pack('>H', 32)),             # PixelXDimension, a SHORT
+    (0xA434, *text('Prime 35')),                       # LensModel
+    (0xC000, 3, 1, struct.pack('>H', 7)),              # unknown
+]
+first = [(0x010F, *text('recolor camera')), (0x0110, *text('R1')), (0x8769, 4, 1, b'')]
+size = len(directory(8, first))
+first[2] = (0x8769, 4, 1, struct.pack('>I', 8 + size))
+exif = b'MM\0*' + struct.pack('>I', 8) + directory(8, first) + directory(8 + size, settings)
+segment = b'Exif\0\0' + exif
+jpeg = open(sys.argv[1], 'rb').read()
+app1 = b'\xff\xe1' + struct.pack('>H', 2 + len(segment)) + segment
+open(sys.argv[2], 'wb').write(jpeg[:2] + app1 + jpeg[2:])
+PY
+
 "$(dirname "${BASH_SOURCE[0]}")/make_avif_heic_fixtures.sh" "$work/display.icc"
 
 "$magick" "$work/base.png" -quality 90 "$out/webp_lossy.webp"

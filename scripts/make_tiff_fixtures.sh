@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes the small TIFF files that the format tests read, with ImageMagick and libtiff's tools,
-# from the pictures make_format_fixtures.sh draws, and how ImageMagick decodes them.
+# Makes the small TIFF files that the format tests read, with ImageMagick, libtiff's tools and
+# exiftool, from the pictures make_format_fixtures.sh draws, and how ImageMagick decodes them.
 #   scripts/make_tiff_fixtures.sh WORK OUT
 # WORK holds base.png, alpha.png and display.icc; the files go to OUT and OUT/decoded.
 set -euo pipefail
@@ -49,6 +49,11 @@ tiffcp -c zip "$out/tiff_rgb.tif" "$out/tiff_exif.tif"
 tiffset -s 274 6 "$out/tiff_exif.tif"
 tiffset -s 271 "recolor camera" "$out/tiff_exif.tif"
 tiffset -s 272 R1 "$out/tiff_exif.tif"
+# A camera's settings in an Exif sub-IFD, as another writer makes it.
+rm -f "$out/tiff_camera_exif.tif"
+exiftool -q -o "$out/tiff_camera_exif.tif" -ExposureTime=1/125 -FNumber=5.6 -ISO=200 \
+    -DateTimeOriginal='2024:05:06 07:08:09' -FocalLength=35 -LensModel='Prime 35' \
+    "$out/tiff_exif.tif"
 
 # How ImageMagick decodes each file, as raw 8-bit RGBA rows from the top. It takes the high
 # byte of 16-bit samples; for those files its 16-bit samples are rounded to the nearest 8-bit

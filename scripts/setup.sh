@@ -18,6 +18,7 @@ packages=(
     xvfb xauth xdotool x11-utils desktop-file-utils
     clang libclang-rt-14-dev clang-format clang-tidy
     scdoc dpkg-dev lintian appstream man-db bash-completion
+    libimage-exiftool-perl
 )
 
 missing=()

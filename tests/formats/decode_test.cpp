@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "files/memory_stream.h"
 #include "formats/any_picture.h"
 #include "formats/cmyk_profile.h"
+#include "formats/metadata.h"
 #include "picture/errors.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
 #include "tests/formats/format_fixture_support.h"
@@ -75,6 +77,8 @@ const char* const kFixtures[] = {
     "heic_10bit.heic",
     "tiff_preview.tif",
     "tiff_exif.tif",
+    "jpeg_camera_exif.jpg",
+    "tiff_camera_exif.tif",
 };
 // Converted through its CMYK profile, which ImageMagick does with other arithmetic: compared
 // within a bound rather than exactly. Each file read makes a colour transform of its own, a
@@ -637,6 +641,173 @@ TEST(Decoding, TheExifFieldsTiffHoldsAreReadWithinTheBlockAndTravelThroughTiff) 
               jpeg.metadata.exif);
     const PictureFile tiff = fixture("tiff_exif.tif");
     EXPECT_EQ(writtenAndRead(tiff, PictureFormat::Jpeg).metadata.exif, tiff.metadata.exif);
+}
+
+// `values` as a file stores them, little-endian, `size` bytes each.
+std::vector<std::uint8_t> littleEndian(std::initializer_list<std::uint32_t> values, int size) {
+    std::vector<std::uint8_t> out;
+    for (const std::uint32_t value : values) {
+        for (int i = 0; i < size; ++i) out.push_back(std::uint8_t(value >> (8 * i)));
+    }
+    return out;
+}
+ExifSetting fraction(std::uint16_t tag, std::uint32_t numerator, std::uint32_t denominator,
+                     std::uint16_t type = 5) {
+    return {tag, type, 1, littleEndian({numerator, denominator}, 4)};
+}
+ExifSetting text(std::uint16_t tag, std::string_view value) {
+    std::vector<std::uint8_t> bytes(value.begin(), value.end());
+    bytes.push_back(0);
+    return {tag, 2, std::uint32_t(bytes.size()), bytes};
+}
+
+// The settings of jpeg_camera_exif.jpg that libtiff knows as EXIF fields of their stored type
+// and count: the Flash as a LONG, the maker note and the unknown tag stay behind, and the
+// SHORT image width becomes the LONG of its field.
+std::vector<ExifSetting> cameraSettings() {
+    return {
+        fraction(0x829A, 1, 125),
+        fraction(0x829D, 28, 5),
+        {0x8827, 3, 1, littleEndian({200}, 2)},
+        {0x9000, 7, 4, {'0', '2', '3', '2'}},
+        text(0x9003, "2024:05:06 07:08:09"),
+        fraction(0x9204, 0xFFFFFFFF, 3, 10),  // -1/3
+        fraction(0x920A, 35, 1),
+        {0x9286, 7, 13, {'A', 'S', 'C', 'I', 'I', 0, 0, 0, 'h', 'e', 'l', 'l', 'o'}},
+        {0xA002, 4, 1, littleEndian({32}, 4)},
+        text(0xA434, "Prime 35"),
+    };
+}
+
+TEST(Decoding, TheCameraSettingsTravelThroughTiffBothWays) {
+    using ::testing::IsSupersetOf;
+    const PictureFile jpeg = fixture("jpeg_camera_exif.jpg");
+    const ExifFields read = readExifFields(jpeg.metadata.exif);
+    // All but the maker note, each value in this machine's order.
+    EXPECT_EQ(read.settings.size(), cameraSettings().size() + 2);  // the Flash and the unknown
+    for (const ExifSetting& setting : read.settings) EXPECT_NE(setting.tag, 0x927C);
+    EXPECT_EQ(read.settings.front(), fraction(0x829A, 1, 125));
+
+    // Big-endian into TIFF, back as a little-endian block; the same again through JPEG and
+    // through TIFF, the fractions exact although libtiff keeps them as floating-point numbers.
+    const PictureFile tiff = writtenAndRead(jpeg, PictureFormat::Tiff);
+    const ExifFields carried = readExifFields(tiff.metadata.exif);
+    EXPECT_EQ(carried.settings, cameraSettings());
+    EXPECT_EQ(carried.texts, read.texts);
+    EXPECT_EQ(writtenAndRead(tiff, PictureFormat::Jpeg).metadata.exif, tiff.metadata.exif);
+    EXPECT_EQ(writtenAndRead(tiff, PictureFormat::Tiff).metadata.exif, tiff.metadata.exif);
+
+    // Another writer's Exif sub-IFD in a TIFF file, with the directory's own tags beside it.
+    const ExifFields other = readExifFields(fixture("tiff_camera_exif.tif").metadata.exif);
+    EXPECT_THAT(other.settings, IsSupersetOf({fraction(0x829A, 1, 125), fraction(0x829D, 28, 5),
+                                              ExifSetting{0x8827, 3, 1, littleEndian({200}, 2)},
+                                              text(0x9003, "2024:05:06 07:08:09"),
+                                              fraction(0x920A, 35, 1), text(0xA434, "Prime 35")}));
+    EXPECT_EQ(other.orientation, 6);
+    EXPECT_EQ(other.texts, readExifFields(fixture("tiff_exif.tif").metadata.exif).texts);
+}
+
+// Settings that do not fit libtiff's fields are left out, and the rest written: a malformed
+// block carries less, and never fails the write. So is what does not fit in a JPEG segment.
+TEST(Decoding, SettingsThatDoNotFitTheirFieldsAreLeftOutOfTiff) {
+    ExifFields fields;
+    fields.settings = {
+        fraction(0x829A, 1, 0),                                     // a fraction of nothing
+        {0x829D, 5, 2, littleEndian({28, 5, 2, 1}, 4)},             // two F-numbers
+        {0x8827, 4, 1, littleEndian({200}, 4)},                     // the ISO as a LONG
+        {0x9000, 7, 3, {'0', '2', '3'}},                            // a version of three characters
+        {0x9003, 3, 1, littleEndian({2024}, 2)},                    // a date as a number
+        {0x9286, 7, 60000, std::vector<std::uint8_t>(60000, 'x')},  // beyond the limit
+        fraction(0x920A, 35, 1),
+    };
+    PictureFile picture = fixture("tiff_rgb.tif");
+    picture.metadata.exif = exifBlockOf(fields);
+    EXPECT_EQ(readExifFields(picture.metadata.exif).settings.size(), fields.settings.size() - 1);
+    EXPECT_EQ(readExifFields(writtenAndRead(picture, PictureFormat::Tiff).metadata.exif).settings,
+              std::vector<ExifSetting>{fraction(0x920A, 35, 1)});
+
+    // A sub-IFD that points past the block, at the first directory, or into the middle of it.
+    const ExifEntryBytes make{0x010F, 2, 4, 0x00726162};
+    for (const std::uint32_t at : {0xFFFFFFF0u, 8u, 9u, 25u}) {
+        SCOPED_TRACE(at);
+        const ExifFields astray = readExifFields(exifBlock(8, {make, {0x8769, 4, 1, at}}));
+        EXPECT_EQ(astray.texts.size(), 1u);
+        for (const ExifSetting& setting : astray.settings) EXPECT_NE(setting.tag, 0x8769);
+    }
+
+    // A big-endian sub-IFD, here the first directory again, turned value by value: a double
+    // 1.5 after the directory, and a SHORT in the entry.
+    std::vector<std::uint8_t> big =
+        exifBlock(8, {{0x8769, 4, 1, 8}, {0x8827, 3, 1, 200}, {0xA500, 12, 1, 50}}, 0, true);
+    ASSERT_EQ(big.size(), 50u);
+    for (const std::uint8_t byte : {0x3F, 0xF8, 0, 0, 0, 0, 0, 0}) big.push_back(byte);
+    EXPECT_EQ(readExifFields(big).settings,
+              (std::vector<ExifSetting>{{0x8827, 3, 1, littleEndian({200}, 2)},
+                                        {0xA500, 12, 1, {0, 0, 0, 0, 0, 0, 0xF8, 0x3F}}}));
+}
+
+// The byte offset of the Exif sub-IFD pointer's value in a little-endian TIFF file's first
+// directory.
+std::size_t exifPointerAt(const std::vector<std::uint8_t>& file) {
+    const auto read = [&](std::size_t at, int size) {
+        std::uint32_t value = 0;
+        for (int i = size - 1; i >= 0; --i) value = value << 8 | file.at(at + i);
+        return value;
+    };
+    const std::uint32_t directory = read(4, 4);
+    for (std::uint32_t i = 0; i < read(directory, 2); ++i) {
+        const std::size_t entry = directory + 2 + 12 * i;
+        if (read(entry, 2) == 0x8769) return entry + 8;
+    }
+    ADD_FAILURE() << "no Exif sub-IFD";
+    return 0;
+}
+
+// An EXIF directory libtiff refuses or reads only in part gives the picture with what could
+// be read, the directory's own tags always.
+TEST(Decoding, ABrokenExifDirectoryInTiffGivesThePictureWithLess) {
+    const std::vector<std::uint8_t> file = fixtureBytes("tiff_camera_exif.tif");
+    const PictureFile whole = read(file);
+    const std::size_t pointer = exifPointerAt(file);
+    const std::uint32_t settingsAt = file[pointer] | file[pointer + 1] << 8 |
+                                     file[pointer + 2] << 16 |
+                                     std::uint32_t{file[pointer + 3]} << 24;
+    const auto pointingAt = [&](std::uint32_t at) {
+        std::vector<std::uint8_t> changed = file;
+        for (int i = 0; i < 4; ++i) changed[pointer + i] = std::uint8_t(at >> (8 * i));
+        return changed;
+    };
+    std::vector<std::uint8_t> manyEntries = file;
+    manyEntries[settingsAt] = manyEntries[settingsAt + 1] = 0xFF;
+    // Every entry's count 4G - 16: no value fits in the entry, none within the file.
+    std::vector<std::uint8_t> hugeCounts = file;
+    for (std::size_t i = 0; i < std::size_t{file[settingsAt]}; ++i) {
+        std::size_t count = settingsAt + 2 + 12 * i + 4;
+        for (const std::uint8_t byte : {0xF0, 0xFF, 0xFF, 0xFF}) hugeCounts[count++] = byte;
+    }
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> file;
+    } cases[] = {
+        {"past the end", pointingAt(0xFFFFFFF0)},
+        {"at the last byte", pointingAt(std::uint32_t(file.size() - 1))},
+        {"at the first directory", pointingAt(8)},
+        {"in the pixels", pointingAt(std::uint32_t(file.size() - 100))},
+        {"65535 entries", manyEntries},
+        {"counts of 4G", hugeCounts},
+    };
+    ::testing::internal::CaptureStderr();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PictureFile broken;
+        ASSERT_NO_THROW(broken = read(c.file));
+        EXPECT_EQ(colourBytesOf(broken.picture), colourBytesOf(whole.picture));
+        const ExifFields fields = readExifFields(broken.metadata.exif);
+        EXPECT_EQ(fields.orientation, 6);
+        EXPECT_EQ(fields.texts, readExifFields(whole.metadata.exif).texts);
+        EXPECT_LT(fields.settings.size(), readExifFields(whole.metadata.exif).settings.size());
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 // The file's own rotation and mirroring, undone by ImageMagick in the references, and by us;

@@ -94,7 +94,8 @@ PictureFile converted(PictureFile file, const std::string& steps) {
     return file;
 }
 
-// What a format keeps of the metadata: TIFF the EXIF fields its directory holds, BMP nothing.
+// What a format keeps of the metadata: TIFF the EXIF fields it holds as tags, BMP nothing. No
+// input here has camera settings, of which TIFF keeps only those libtiff knows.
 PictureMetadata keptBy(PictureFormat format, PictureMetadata metadata) {
     if (format == PictureFormat::Bmp) return {};
     if (format == PictureFormat::Tiff) metadata.exif = exifBlockOf(readExifFields(metadata.exif));
