@@ -14,6 +14,7 @@
 #include "cli/ordered_pool.h"
 #include "cli/progress_line.h"
 #include "cli/shell_quote.h"
+#include "files/processors.h"
 #include "files/temporary_files.h"
 
 namespace recolor::cli {

@@ -1,7 +1,5 @@
 #include "cli/ordered_pool.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -9,15 +7,6 @@
 #include <thread>
 
 namespace recolor::cli {
-
-unsigned availableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
-    }
-    return std::max(std::thread::hardware_concurrency(), 1u);
-}
 
 namespace {
 

@@ -10,9 +10,6 @@
 
 namespace recolor::cli {
 
-// The number of processors this process may run on (its affinity mask), at least 1.
-unsigned availableProcessors();
-
 // What an ordered pool has done so far.
 struct PoolProgress {
     std::size_t finished = 0;  // in any order

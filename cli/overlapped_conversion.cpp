@@ -5,6 +5,7 @@
 
 #include "cli/file_arguments.h"
 #include "files/file_io.h"
+#include "files/processors.h"
 #include "formats/format_table.h"
 
 namespace recolor::cli {
@@ -106,8 +107,7 @@ std::uint64_t convertFileToFile(
     std::uint64_t saved = 0;
     readFromFile(input, [&](ByteSource& source) {
         const std::uint64_t length = source.remaining();
-        if (length != kUnknownLength && length >= kOverlappedBytes &&
-            std::thread::hardware_concurrency() > 1) {
+        if (length != kUnknownLength && length >= kOverlappedBytes && availableProcessors() > 1) {
             saved = convertOverlapped(source, limits, convert, settingsFor, output);
             return;
         }

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <memory>
 #include <string_view>
-#include <thread>
 #include <utility>
 
+#include "files/processors.h"
 #include "formats/format_table.h"
 #include "picture/channel_layout.h"
 #include "picture/errors.h"
@@ -37,7 +37,7 @@ struct OutputRelease {
     void operator()(avifRWData* data) const { avifRWDataFree(data); }
 };
 
-int threadCount() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+int threadCount() { return static_cast<int>(availableProcessors()); }
 
 [[noreturn]] void throwReadFailure(avifResult result) {
     if (result == AVIF_RESULT_TRUNCATED_DATA) throw PictureFileError(kReadErrorMessage);

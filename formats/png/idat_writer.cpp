@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/processors.h"
 #include "picture/errors.h"
 
 namespace recolor {
@@ -400,7 +401,7 @@ void writeIdatChunks(const EncoderRows& rows, int level, const ChunkOutput& outp
     IdatDeflater deflater(level, judgedSize(rowBytes, rows.height), output);
     BlockFiller filler(rows, rowBytes, pixelBytes);
     const std::uint64_t filteredBytes = (rowBytes + 1) * std::uint64_t{rows.height};
-    if (filteredBytes < kThreadedBytes || std::thread::hardware_concurrency() < 2) {
+    if (filteredBytes < kThreadedBytes || availableProcessors() < 2) {
         compressOnThisThread(filler, deflater);
     } else {
         compressOnSecondThread(filler, deflater);
