@@ -87,6 +87,25 @@ RowsFromTop writableRowsFromTop(Picture& picture) {
     return {bytes.data() + lastRow * rowBytes, -rowBytes};
 }
 
+void putInRgbOrder(const EncoderRows& rows, std::uint32_t y, std::uint8_t* __restrict out) {
+    const std::uint8_t* __restrict in = rows.row(y);
+    if (rows.alpha) {
+        for (std::uint32_t x = 0; x < rows.width; ++x, in += 4, out += 4) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = in[3];
+        }
+        return;
+    }
+    const int step = rows.bytesPerPixel;
+    for (std::uint32_t x = 0; x < rows.width; ++x, in += step, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+    }
+}
+
 EncoderRows encoderRows(const PictureFile& file, Picture& scratch) {
     const Picture* picture = &file.picture;
     if (!isPlain(*picture)) {

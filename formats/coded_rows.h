@@ -61,6 +61,10 @@ struct EncoderRows {
     }
 };
 
+// Row y in the byte order of the formats that store RGB: RGB, or RGBA with rows.alpha, into
+// `out`, which holds width times 3 or 4 bytes.
+void putInRgbOrder(const EncoderRows& rows, std::uint32_t y, std::uint8_t* out);
+
 // The rows of a picture file for encoding. A picture of any other depth than 24 or plain
 // 32 bits is first expanded into `scratch` as 24-bit BGR.
 EncoderRows encoderRows(const PictureFile& file, Picture& scratch);

@@ -245,26 +245,6 @@ class RowFilter {
     std::vector<std::uint8_t> trial_;
 };
 
-// Row y in file order: RGB, or RGBA for a picture with opacity.
-void putInFileOrder(const EncoderRows& rows, std::uint32_t y, std::uint8_t* __restrict out) {
-    const std::uint8_t* __restrict in = rows.row(y);
-    if (rows.alpha) {
-        for (std::uint32_t x = 0; x < rows.width; ++x, in += 4, out += 4) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-            out[3] = in[3];
-        }
-        return;
-    }
-    const int step = rows.bytesPerPixel;
-    for (std::uint32_t x = 0; x < rows.width; ++x, in += step, out += 3) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-    }
-}
-
 // Filtered rows, a block at a time.
 class BlockFiller {
   public:
@@ -283,7 +263,7 @@ class BlockFiller {
         std::size_t used = 0;
         for (std::size_t i = 0; i < rowsPerBlock_ && next_ < rows_.height; ++i, ++next_) {
             rows_.waitForRows(next_ + 1);
-            putInFileOrder(rows_, next_, filter_.nextRow());
+            putInRgbOrder(rows_, next_, filter_.nextRow());
             filter_.filterInto(block.data() + used);
             used += lineBytes_;
         }

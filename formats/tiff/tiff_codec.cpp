@@ -844,15 +844,8 @@ bool writeStrips(TIFF* tiff, const EncoderRows& rows, unsigned samples) {
     for (std::uint32_t s = 0; s < strips; ++s) {
         const std::uint32_t top = s * rowsPerStrip;
         const std::uint32_t count = std::min(rowsPerStrip, rows.height - top);
-        std::uint8_t* out = strip.data();
         for (std::uint32_t y = top; y < top + count; ++y) {
-            const std::uint8_t* in = rows.row(y);
-            for (std::uint32_t x = 0; x < rows.width; ++x, in += rows.bytesPerPixel) {
-                *out++ = in[2];
-                *out++ = in[1];
-                *out++ = in[0];
-                if (samples == 4) *out++ = in[3];
-            }
+            putInRgbOrder(rows, y, strip.data() + (y - top) * rowBytes);
         }
         const auto bytes = static_cast<tmsize_t>(rowBytes * count);
         if (TIFFWriteEncodedStrip(tiff, s, strip.data(), bytes) != bytes) return false;
