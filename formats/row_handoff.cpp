@@ -24,6 +24,16 @@ void RowHandoff::begin(PictureFile& file) {
     changed_.notify_all();
 }
 
+void RowHandoff::passOn(PictureFile& file, const std::function<void()>& readRows) {
+    begin(file);
+    try {
+        readRows();
+    } catch (...) {
+        kept_ = std::move(file.picture);
+        throw;
+    }
+}
+
 void RowHandoff::rowsRead(std::uint32_t rows) {
     {
         const std::lock_guard lock(mutex_);

@@ -22,9 +22,13 @@ class HandoffStopped : public std::runtime_error {
     HandoffStopped() : std::runtime_error("the other side of the handoff stopped") {}
 };
 
+// How many rows a reader decodes before it passes them on, and a writer waits for at once: few
+// waits on either side, and the writer never far behind.
+inline constexpr std::uint32_t kRowsPassedOnAtOnce = 16;
+
 // A picture passed from its reader on one thread to its writer on another while the reader is
 // still filling it from the top down, so that writing overlaps reading. A reader of a format
-// that fills rows in order takes part by calling begin() and rowsRead(); any other reader never
+// that fills rows in order takes part by calling passOn() and rowsRead(); any other reader never
 // calls them, and the writer then waits for the whole picture.
 class RowHandoff final : public RowGate {
   public:
@@ -33,24 +37,24 @@ class RowHandoff final : public RowGate {
     using RowsArrived = std::function<void(Picture&, std::size_t first, std::size_t count)>;
     explicit RowHandoff(RowsArrived arrived) : arrived_(std::move(arrived)) {}
 
-    // The reader's side, on its thread. begin(): the picture is made, zero-filled, and what the
-    // file holds before its rows is in `file`; the writer gets a copy of everything but the
-    // picture. rowsRead(): rows from the top [0, rows) are whole. Both throw HandoffStopped once
-    // the writer has given up. end(): the reader has returned, or failed with `failure`.
-    void begin(PictureFile& file);
+    // The reader's side, on its thread. passOn(): the picture is made, zero-filled, and what
+    // the file holds before its rows is in `file`, of which the writer gets a copy but for the
+    // picture; then `readRows` fills the rows, calling rowsRead() as rows from the top
+    // [0, rows) are whole. If it fails, the picture, whose rows the writer may still be
+    // reading, stays with the handoff rather than being freed as the failure unwinds. Both
+    // throw HandoffStopped once the writer has given up. end(): the reader has returned, or
+    // failed with `failure`.
+    void passOn(PictureFile& file, const std::function<void()>& readRows);
     void rowsRead(std::uint32_t rows);
     void end(const std::exception_ptr& failure);
-    // For a reader failing after begin(): its picture, whose rows the writer may still be
-    // reading, is kept here until the handoff goes, rather than freed as the failure unwinds.
-    void keepRows(Picture&& picture) { kept_ = std::move(picture); }
 
-    // The writer's side. Waits for begin() or end(), and returns whether the picture was
-    // begun: then the reader converts every row it reads.
+    // The writer's side. Waits for passOn() or end(), and returns whether the picture was
+    // passed on: then the reader converts every row it reads.
     bool waitForBegin();
     // Whether the begun picture may be written as its rows arrive: not one with opacity, which
     // an encoder writes as such only if some pixel is not opaque.
     bool rowsInOrder() const { return inOrder_; }
-    // What begin() was given, the picture left empty; with begin() only.
+    // What passOn() was given, the picture left empty; with passOn() only.
     const PictureFile& head() const { return head_; }
     // With rowsInOrder(), the picture's rows, which the writer reads only as far as
     // waitForRows() has waited for.
@@ -63,6 +67,8 @@ class RowHandoff final : public RowGate {
     void giveUp();
 
   private:
+    void begin(PictureFile& file);
+
     RowsArrived arrived_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

@@ -46,9 +46,6 @@ constexpr std::size_t kLargestJpegXmp = 65533 - kXmpMark.size();
 // few calls, and large enough that the file writer passes them on without gathering them.
 constexpr std::size_t kInputPiece = std::size_t{64} << 10;
 constexpr std::size_t kOutputPiece = std::size_t{1} << 20;
-// Rows decoded before they are passed on together, and rows still arriving waited for
-// together: few waits on either side.
-constexpr JDIMENSION kRowsPassedOnAtOnce = 16;
 
 struct JpegErrors {
     jpeg_error_mgr manager{};
@@ -443,23 +440,17 @@ PictureFile decodeJpegStream(ByteSource& source, std::uint64_t fileBytes, const 
     std::vector<JSAMPROW> rows(info.image_height);
     for (JDIMENSION y = 0; y < info.image_height; ++y) rows[y] = target.row(y);
     std::vector<JSAMPLE> cmykRow(isCmyk(info) ? 4 * std::size_t{info.image_width} : 0);
-    if (handoff == nullptr) {
-        if (!readRows(reader, rows.data(), info.image_height, cmykRow.data(),
-                      profile ? &*profile : nullptr, nullptr)) {
-            throwReadFailure(reader.errors());
-        }
-        return result;
-    }
-    // Every marker before the picture data has been read.
-    handoff->begin(result);
-    try {
+    const auto readAll = [&] {
         if (!readRows(reader, rows.data(), info.image_height, cmykRow.data(),
                       profile ? &*profile : nullptr, handoff)) {
             throwReadFailure(reader.errors());
         }
-    } catch (...) {
-        handoff->keepRows(std::move(result.picture));
-        throw;
+    };
+    if (handoff != nullptr) {
+        // Every marker before the picture data has been read.
+        handoff->passOn(result, readAll);
+    } else {
+        readAll();
     }
     return result;
 }

@@ -34,9 +34,6 @@ constexpr std::uint64_t kMostRowBytesPerFileByte = 1032;
 // large enough that the file writer passes them on without gathering them again.
 constexpr std::size_t kOutputPiece = std::size_t{1} << 20;
 constexpr std::uint64_t kSignatureLength = 8;
-// Rows read before they are passed on together: few waits for the writer, which is then never
-// far behind.
-constexpr png_uint_32 kRowsPassedOnAtOnce = 16;
 
 struct PngState {
     ByteSource* source = nullptr;
@@ -228,18 +225,8 @@ bool readHeader(png_structp png, png_infop info, PngHeader& header) {
            png_get_bit_depth(png, info) == 8;
 }
 
-// Row by row into the picture, each pass of an interlaced file over the same rows, so that
-// no table of row pointers is sized by the claimed height.
-bool readRows(png_structp png, png_infop info, const PngHeader& header, RowsFromTop target) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    for (int pass = 0; pass < header.passes; ++pass) {
-        for (png_uint_32 y = 0; y < header.height; ++y) png_read_row(png, target.row(y), nullptr);
-    }
-    png_read_end(png, info);
-    return true;
-}
-
-// Rows [first, end) of a file that is not interlaced.
+// Rows [first, end) of one pass, row by row into the picture, so that no table of row
+// pointers is sized by the claimed height.
 bool readRowRange(png_structp png, RowsFromTop target, png_uint_32 first, png_uint_32 end) {
     if (setjmp(png_jmpbuf(png))) return false;
     for (png_uint_32 y = first; y < end; ++y) png_read_row(png, target.row(y), nullptr);
@@ -356,24 +343,26 @@ PictureFile decodePngStream(ByteSource& source, std::uint64_t fileBytes, const S
     result.format = PictureFormat::Png;
     result.picture = decodeTarget(header.width, header.height, header.alpha);
     const RowsFromTop target = writableRowsFromTop(result.picture);
-    if (handoff != nullptr && header.passes == 1) {
-        // What comes before the rows; chunks after them may still add to it.
-        result.metadata = metadataOf(reader.png(), reader.info());
-        handoff->begin(result);
-        try {
+    // Each pass of an interlaced file goes over the same rows, which are whole only after the
+    // last: only a file that is not can pass its rows on.
+    const bool passingOn = handoff != nullptr && header.passes == 1;
+    const auto readAll = [&] {
+        for (int pass = 0; pass < header.passes; ++pass) {
             for (png_uint_32 y = 0; y < header.height;) {
                 const png_uint_32 end = std::min(header.height, y + kRowsPassedOnAtOnce);
                 if (!readRowRange(reader.png(), target, y, end)) throwFailure(state);
-                handoff->rowsRead(end);
+                if (passingOn) handoff->rowsRead(end);
                 y = end;
             }
-            if (!readEnd(reader.png(), reader.info())) throwFailure(state);
-        } catch (...) {
-            handoff->keepRows(std::move(result.picture));
-            throw;
         }
-    } else if (!readRows(reader.png(), reader.info(), header, target)) {
-        throwFailure(state);
+        if (!readEnd(reader.png(), reader.info())) throwFailure(state);
+    };
+    if (passingOn) {
+        // What comes before the rows; chunks after them may still add to it.
+        result.metadata = metadataOf(reader.png(), reader.info());
+        handoff->passOn(result, readAll);
+    } else {
+        readAll();
     }
     result.metadata = metadataOf(reader.png(), reader.info());
     return result;
