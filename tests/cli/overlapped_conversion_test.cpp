@@ -107,9 +107,9 @@ class OverlappedConversion : public ::testing::Test {
     }
 
     std::uint64_t convertFile(const std::string& input, PictureFormat format,
-                              const std::string& output) const {
+                              const std::string& output, const ReadLimits& limits = {}) const {
         return cli::convertFileToFile(
-            input, {}, convert(),
+            input, limits, convert(),
             [format](const PictureFile&) {
                 EncodeSettings settings;
                 settings.format = format;
@@ -199,6 +199,22 @@ TEST_F(OverlappedConversion, AWriteThatFailsStopsTheReadingAndReportsItself) {
     writeBytes(input, pngOf(noise(700, 520, false)));
     const std::string output = folder.file("missing/out.png");
     EXPECT_THROW(convertFile(input, PictureFormat::Png, output), PictureFileError);
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// The header's refusal reaches the user from the reading thread as it does without one.
+TEST_F(OverlappedConversion, APictureBeyondTheLimitsIsRefusedFromItsHeader) {
+    const std::string input = folder.file("in.png");
+    writeBytes(input, pngOf(noise(700, 520, false)));
+    const std::string output = folder.file("out.png");
+    ReadLimits limits;
+    limits.mostPixels = 1000;
+    try {
+        convertFile(input, PictureFormat::Png, output, limits);
+        ADD_FAILURE();
+    } catch (const PictureFileError& error) {
+        EXPECT_EQ(error.what(), kTooManyPixelsPrefix + std::string("1000") + kTooManyPixelsSuffix);
+    }
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
