@@ -4,6 +4,8 @@
 #include <cstring>
 #include <optional>
 
+#include "picture/little_endian.h"
+
 namespace recolor {
 namespace {
 
@@ -136,33 +138,29 @@ std::vector<ExifSetting> settingsAt(std::span<const std::uint8_t> exif, std::uin
     return settings;
 }
 
-void append(std::vector<std::uint8_t>& out, std::uint32_t value, int size) {
-    for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 // A little-endian directory of the entries, sorted by tag, at the end of `out`, with no
 // directory after it; values longer than four bytes follow it, each at an even offset.
 void appendDirectory(std::vector<std::uint8_t>& out, const std::vector<ExifSetting>& entries) {
     const auto start = static_cast<std::uint32_t>(out.size());
-    append(out, static_cast<std::uint32_t>(entries.size()), 2);
+    appendLittle(out, static_cast<std::uint32_t>(entries.size()), 2);
     const std::uint32_t next =
         start + 2 + static_cast<std::uint32_t>(kEntryBytes * entries.size()) + 4;
     std::vector<std::uint8_t> after;
     for (const ExifSetting& entry : entries) {
-        append(out, entry.tag, 2);
-        append(out, entry.type, 2);
-        append(out, entry.count, 4);
+        appendLittle(out, entry.tag, 2);
+        appendLittle(out, entry.type, 2);
+        appendLittle(out, entry.count, 4);
         if (entry.values.size() <= 4) {
             std::vector<std::uint8_t> inside = entry.values;
             inside.resize(4, 0);
             out.insert(out.end(), inside.begin(), inside.end());
         } else {
-            append(out, next + static_cast<std::uint32_t>(after.size()), 4);
+            appendLittle(out, next + static_cast<std::uint32_t>(after.size()), 4);
             after.insert(after.end(), entry.values.begin(), entry.values.end());
             if (after.size() % 2 != 0) after.push_back(0);
         }
     }
-    append(out, 0, 4);
+    appendLittle(out, 0, 4);
     out.insert(out.end(), after.begin(), after.end());
 }
 
@@ -246,7 +244,7 @@ std::vector<std::uint8_t> exifBlockOf(const ExifFields& fields) {
         const std::uint64_t valueAt =
             8 + 2 + kEntryBytes * std::uint64_t(pointer - entries.begin()) + 8;
         const auto subDirectory = static_cast<std::uint32_t>(out.size());
-        for (int i = 0; i < 4; ++i) out[valueAt + i] = std::uint8_t(subDirectory >> (8 * i));
+        storeLittle(out.data() + valueAt, subDirectory, 4);
         appendDirectory(out, fields.settings);
     }
     return out;

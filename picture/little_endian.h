@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // Stored pixels and BMP header fields are little-endian whatever the processor; compilers make
 // each of these one load or one store.
@@ -25,6 +26,11 @@ inline void storeLittle(std::uint8_t* bytes, std::uint32_t value, int count) {
     for (int i = 0; i < count; ++i) {
         bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
+}
+
+// The same at the end of `bytes`, for a structure built as it is written.
+inline void appendLittle(std::vector<std::uint8_t>& bytes, std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 // A field at `offset` of a block the caller has checked is long enough.

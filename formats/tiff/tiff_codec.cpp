@@ -15,6 +15,7 @@
 #include "formats/format_table.h"
 #include "picture/channel_layout.h"
 #include "picture/errors.h"
+#include "picture/little_endian.h"
 #include "picture/pixel_store.h"
 
 // libtiff reads and writes through the procedures below over the file in memory, and reports
@@ -522,11 +523,6 @@ std::optional<std::array<std::uint32_t, 2>> fractionOf(double value, bool isSign
                                         static_cast<std::uint32_t>(below[1])};
 }
 
-void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 bool isFraction(TIFFDataType type) { return type == TIFF_RATIONAL || type == TIFF_SRATIONAL; }
 
 // How many bytes each value of the type takes in a file, for the types of EXIF fields libtiff
@@ -573,8 +569,8 @@ std::vector<std::uint8_t> storedValues(const TIFFField* field, const void* data,
             const auto fraction =
                 fractionOf(value, type == TIFF_SRATIONAL, kept == 4 ? 0x1p-24 : 0x1p-52);
             if (!fraction) return {};
-            appendLittleEndian(out, (*fraction)[0], 4);
-            appendLittleEndian(out, (*fraction)[1], 4);
+            appendLittle(out, (*fraction)[0], 4);
+            appendLittle(out, (*fraction)[1], 4);
         } else if (!isFraction(type) && storedBytes(type) == std::size_t(kept) && kept > 0) {
             std::uint32_t value = 0;
             if (kept == 1) value = bytes[0];
@@ -584,7 +580,7 @@ std::vector<std::uint8_t> storedValues(const TIFFField* field, const void* data,
                 value = shortValue;
             }
             if (kept == 4) std::memcpy(&value, bytes, 4);
-            appendLittleEndian(out, value, std::size_t(kept));
+            appendLittle(out, value, kept);
         } else {
             return {};
         }
