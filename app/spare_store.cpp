@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <fstream>
 #include <mutex>
-#include <string>
+#include <optional>
 
+#include "files/system_memory.h"
 #include "picture/pixel_store.h"
 
 namespace recolor {
@@ -26,17 +26,9 @@ constexpr std::uint64_t kHeadroomBytes = std::uint64_t{256} << 20;
 // page of a store the system has not got would not fail: it would wake the out-of-memory
 // killer, so a large picture must be judged before, from what the kernel says is available.
 bool systemHasRoomFor(std::size_t size) {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string name;
-    std::uint64_t kibibytes = 0;
-    std::string unit;
-    while (meminfo >> name >> kibibytes) {
-        std::getline(meminfo, unit);
-        if (name == "MemAvailable:") {
-            return kibibytes * 1024 >= static_cast<std::uint64_t>(size) + kHeadroomBytes;
-        }
-    }
-    return false;  // unknown: better a slow first click than a killed program
+    const std::optional<std::uint64_t> available = availableMemoryBytes();
+    if (!available) return false;  // unknown: better a slow first click than a killed program
+    return *available >= static_cast<std::uint64_t>(size) + kHeadroomBytes;
 }
 
 }  // namespace
