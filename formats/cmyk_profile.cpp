@@ -2,6 +2,9 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace recolor {
 namespace {
 
@@ -22,6 +25,17 @@ cmsContext quietContext() {
     return context;
 }
 
+// lcms2 dates a profile it makes by the clock, which would make the same picture come out in
+// other bytes from one second to the next. The header's date (twelve bytes from offset 24,
+// big-endian year, month, day, hour, minute, second) gets one fixed value instead; no profile
+// ID is computed over the header, so nothing else changes with it.
+void stampFixedDate(std::vector<std::uint8_t>& profile) {
+    constexpr std::size_t kDateOffset = 24;
+    constexpr std::uint8_t kDate[12] = {0x07, 0xEA, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};  // 2026-01-01
+    if (profile.size() < kDateOffset + sizeof kDate) return;
+    std::copy(std::begin(kDate), std::end(kDate), profile.begin() + kDateOffset);
+}
+
 std::vector<std::uint8_t> savedSrgbProfile() {
     const std::unique_ptr<std::remove_pointer_t<cmsContext>, void (*)(cmsContext)> context(
         quietContext(), cmsDeleteContext);
@@ -32,6 +46,7 @@ std::vector<std::uint8_t> savedSrgbProfile() {
     std::vector<std::uint8_t> bytes(size);
     if (cmsSaveProfileToMem(profile.get(), bytes.data(), &size) == 0) return {};
     bytes.resize(size);
+    stampFixedDate(bytes);
     return bytes;
 }
 

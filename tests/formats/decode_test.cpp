@@ -366,6 +366,9 @@ TEST(Decoding, ACmykFileBecomesSrgbThroughItsProfile) {
     ASSERT_GE(srgbProfile().size(), 132u);
     EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(srgbProfile().data()) + 16, 4),
               "RGB ");
+    // Dated 2026-01-01, not by the clock: the same file converts to the same bytes every run.
+    const std::vector<std::uint8_t> date(srgbProfile().begin() + 24, srgbProfile().begin() + 36);
+    EXPECT_EQ(date, (std::vector<std::uint8_t>{0x07, 0xEA, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(Decoding, ACmykFileWithoutAUsableCmykProfileTakesThePlainRuleAndDropsIt) {
