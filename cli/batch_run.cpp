@@ -1,11 +1,9 @@
 #include "cli/batch_run.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -14,8 +12,8 @@
 #include "cli/ordered_pool.h"
 #include "cli/progress_line.h"
 #include "cli/shell_quote.h"
+#include "files/interrupts.h"
 #include "files/processors.h"
-#include "files/temporary_files.h"
 
 namespace recolor::cli {
 namespace {
@@ -29,60 +27,6 @@ struct FileRecord {
     FileOutcome::Status status = FileOutcome::Status::Converted;
     std::uint64_t bytes = 0;
     std::uint64_t milliseconds = 0;
-};
-
-// SIGINT and SIGTERM during a batch: no further file starts, the ones under way finish (each
-// is saved whole or not at all), and the batch ends with its summary. A second signal ends the
-// process at once, for a file that would never finish, such as a pipe nobody writes to.
-class Interruption {
-  public:
-    Interruption() {
-        signal_.store(0);
-        stop_.store(false);
-        struct sigaction action {};
-        action.sa_handler = onSignal;
-        sigemptyset(&action.sa_mask);
-        // A worker waiting in a system call carries on with its file.
-        action.sa_flags = SA_RESTART;
-        for (std::size_t i = 0; i < kSignals.size(); ++i) {
-            ::sigaction(kSignals[i], nullptr, &previous_[i]);
-            // An ignored signal stays ignored: a background job is meant not to see Ctrl-C.
-            const bool ignored =
-                (previous_[i].sa_flags & SA_SIGINFO) == 0 && previous_[i].sa_handler == SIG_IGN;
-            if (!ignored) ::sigaction(kSignals[i], &action, nullptr);
-        }
-    }
-    Interruption(const Interruption&) = delete;
-    Interruption& operator=(const Interruption&) = delete;
-    ~Interruption() {
-        for (std::size_t i = 0; i < kSignals.size(); ++i) {
-            ::sigaction(kSignals[i], &previous_[i], nullptr);
-        }
-    }
-
-    const std::atomic<bool>* stopFlag() const { return &stop_; }
-    int signal() const { return signal_.load(); }
-
-  private:
-    static constexpr std::array<int, 2> kSignals{SIGINT, SIGTERM};
-    static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
-                  "used in a signal handler");
-
-    static void onSignal(int signal) {
-        if (stop_.exchange(true)) {
-            // The saves' own handlers, which would remove their temporary files, are not
-            // installed while this one is.
-            removeTemporaryFiles();
-            ::signal(signal, SIG_DFL);
-            ::raise(signal);
-            return;
-        }
-        signal_.store(signal);
-    }
-
-    static inline std::atomic<bool> stop_{false};
-    static inline std::atomic<int> signal_{0};
-    std::array<struct sigaction, 2> previous_{};
 };
 
 void showSummary(std::ostream& out, std::size_t total, std::size_t skipped,
@@ -129,8 +73,12 @@ int runBatch(const Options& options, const FileConversion& convert, std::ostream
             if (outcome.status != FileOutcome::Status::Failed) return std::nullopt;
             return std::move(outcome.message);
         }};
-    const Interruption interruption;
-    tasks.stop = interruption.stopFlag();
+    // SIGINT and SIGTERM during a batch: no further file starts, the ones under way finish
+    // (each is saved whole or not at all), and the batch ends with its summary. A second one
+    // ends the process at once, for a file that would never finish, such as a pipe nobody
+    // writes to.
+    const InterruptWatch interrupts;
+    tasks.stop = interrupts.stopFlag();
     std::size_t reported = 0;
     PoolReports reports;
     reports.finished = [&](std::size_t i, const std::optional<std::string>& failure) {
@@ -156,16 +104,15 @@ int runBatch(const Options& options, const FileConversion& convert, std::ostream
     }
     runOrdered(tasks, workerCount(options), reports);
 
-    const int signal = interruption.signal();
+    const std::optional<Interruption> interruption = interrupts.interruption();
     if (line) {
         line->clear();
         showSummary(progress, reported, skipped, failures);
     }
-    if (signal != 0) {
-        errors << "recolor-cli: " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << " after "
-               << reported << " of " << inputs.size() << " files; the rest were not started"
-               << std::endl;
-        return 128 + signal;
+    if (interruption) {
+        errors << "recolor-cli: " << interruption->name << " after " << reported << " of "
+               << inputs.size() << " files; the rest were not started" << std::endl;
+        return interruption->exitStatus;
     }
     return failures.empty() ? 0 : 1;
 }

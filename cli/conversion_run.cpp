@@ -1,7 +1,5 @@
 #include "cli/conversion_run.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -20,6 +18,7 @@
 #include "convert/conversion_pass.h"
 #include "convert/filter_settings.h"
 #include "files/file_io.h"
+#include "files/file_status.h"
 #include "picture/errors.h"
 #include "text/str_to_int.h"
 
@@ -27,22 +26,18 @@ namespace recolor::cli {
 
 namespace {
 
-bool notOlder(const timespec& a, const timespec& b) {
-    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
-}
-
 // The size of an output that --skip-existing leaves, or none. The safe save only ever gives
 // an output its name once it is whole, so an existing one needs no further check.
 std::optional<std::uint64_t> upToDateOutputBytes(const std::string& input,
                                                  const std::string& output) {
     if (input == kStandardStream || output == kStandardStream) return std::nullopt;
-    struct stat in {};
-    struct stat out {};
-    if (::stat(input.c_str(), &in) != 0 || ::stat(output.c_str(), &out) != 0 ||
-        !S_ISREG(out.st_mode) || !notOlder(out.st_mtim, in.st_mtim)) {
+    const auto in = statusOf(input);
+    if (!in) return std::nullopt;
+    const auto out = statusOf(output);
+    if (!out || out->kind != FileKind::Regular || out->modified < in->modified) {
         return std::nullopt;
     }
-    return static_cast<std::uint64_t>(out.st_size);
+    return out->size;
 }
 
 class Converter {

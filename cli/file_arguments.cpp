@@ -1,10 +1,5 @@
 #include "cli/file_arguments.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -15,7 +10,11 @@
 
 #include "cli/output_format.h"
 #include "files/file_io.h"
+#include "files/file_status.h"
+#include "files/folder_listing.h"
 #include "files/memory_stream.h"
+#include "files/paths.h"
+#include "files/terminal.h"
 #include "formats/any_picture.h"
 #include "picture/errors.h"
 
@@ -44,26 +43,19 @@ std::uint64_t saveArgument(const PictureFile& file, const EncodeSettings& settin
     // of standard output half a file, so the whole file is made before any of it is written.
     MemoryByteSink whole;
     writePicture(file, settings, whole);
-    DescriptorByteSink sink(STDOUT_FILENO);
+    StandardOutputSink sink;
     sink.write(whole.bytes());
     return 0;
 }
 
 namespace {
 
-std::string fileNameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-using FileIdentity = std::pair<dev_t, ino_t>;
-
 // The file a path names, links followed; none when there is none yet (or it cannot be seen,
 // which the load or save then reports).
 std::optional<FileIdentity> identityOf(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-    return FileIdentity{status.st_dev, status.st_ino};
+    const auto status = statusOf(path);
+    if (!status) return std::nullopt;
+    return status->identity;
 }
 
 // A name as a file system that ignores case might match it; nothing for a name with bytes
@@ -83,23 +75,16 @@ std::optional<std::string> foldedName(std::string_view name) {
 class OutputFolderNames {
   public:
     explicit OutputFolderNames(const std::string& folder) {
-        DIR* listing = ::opendir(folder.c_str());
-        if (listing == nullptr) {
-            // A folder not made yet holds nothing; any other failure leaves every output to a
-            // look of its own.
-            known_ = errno == ENOENT;
-            return;
-        }
-        errno = 0;
-        while (const dirent* entry = ::readdir(listing)) {
-            if (auto folded = foldedName(entry->d_name)) {
+        const FolderListing listing = listFolder(folder, [this](std::string_view name) {
+            if (auto folded = foldedName(name)) {
                 names_.insert(std::move(*folded));
             } else {
                 unusual_ = true;
             }
-        }
-        known_ = errno == 0;
-        ::closedir(listing);
+        });
+        // A folder not made yet holds nothing; any other failure leaves every output to a
+        // look of its own.
+        known_ = listing != FolderListing::Failed;
     }
 
     // False only where the folder surely has no file of that name.
@@ -188,7 +173,7 @@ std::string batchOutputFor(const Options& options, const std::string& input) {
 void checkOutputs(const Options& options) {
     if (options.mode == Options::Mode::Batch) checkBatch(options);
     if (options.mode == Options::Mode::Single && options.output == kStandardStream &&
-        ::isatty(STDOUT_FILENO) == 1) {
+        isTerminal(StandardStream::Output)) {
         throw UsageError("a picture is not written to a terminal; redirect standard output");
     }
 }

@@ -1,15 +1,13 @@
 #include "cli/file_list.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "cli/options.h"
-#include "files/file_io.h"
+#include "files/file_handle.h"
 
 namespace recolor::cli {
 namespace {
@@ -62,23 +60,19 @@ class ListReader {
 
 void appendListedNames(const std::string& path, bool nulSeparated,
                        std::vector<std::string>& names) {
-    FileDescriptor opened;
-    int fd = STDIN_FILENO;
-    if (path != "-") {
-        opened = FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-        if (!opened.valid()) {
-            throw UsageError("cannot open the list " + path + ": " + std::strerror(errno));
-        }
-        fd = opened.get();
+    const OpenedFile list = path == "-" ? openStandardInput() : openToRead(path);
+    if (list.error != 0) {
+        throw UsageError("cannot open the list " + path + ": " + std::strerror(list.error));
     }
     ListReader reader(path, nulSeparated, names);
-    std::array<char, 1 << 16> buffer{};
+    std::array<std::uint8_t, 1 << 16> buffer{};
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw UsageError("cannot read the list " + path + ": " + std::strerror(errno));
+        std::size_t got = 0;
+        if (const int error = readSome(list.file, buffer, got); error != 0) {
+            throw UsageError("cannot read the list " + path + ": " + std::strerror(error));
+        }
         if (got == 0) break;
-        reader.take(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        reader.take(std::string_view(reinterpret_cast<const char*>(buffer.data()), got));
     }
     reader.finishName();
 }

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "cli/progress_line.h"
 #include "cli/shell_quote.h"
 #include "files/file_io.h"
+#include "files/terminal.h"
 
 namespace {
 
@@ -37,7 +36,7 @@ int main(int argc, char** argv) {
     using namespace recolor::cli;
     recolor::ignoreFileSizeSignal();
     // A name can hold escape sequences; on a terminal no message passes them on.
-    const bool errorsOnTerminal = ::isatty(STDERR_FILENO) == 1;
+    const bool errorsOnTerminal = recolor::isTerminal(recolor::StandardStream::Error);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     Options options;
     try {
@@ -65,6 +64,6 @@ int main(int argc, char** argv) {
             return 0;
         default:
             return runConversions(options, std::cout, std::cerr, errorsOnTerminal,
-                                  terminalColumns(STDOUT_FILENO));
+                                  recolor::terminalColumns(recolor::StandardStream::Output));
     }
 }

@@ -1,55 +1,15 @@
 #include "cli/progress_line.h"
 
-#include <locale.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-#include <wchar.h>
-
 #include <algorithm>
 #include <cmath>
 #include <ostream>
 
 #include "cli/shell_quote.h"
+#include "text/character_width.h"
 #include "text/utf8.h"
 
 namespace recolor::cli {
-
-int terminalColumns(int fd) {
-    if (::isatty(fd) != 1) return 0;
-    winsize size{};
-    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-    return 80;
-}
-
 namespace {
-
-// wcwidth answers for the calling thread's locale; the program runs in the "C" one, which knows
-// no wide characters, so the widths come from the built-in UTF-8 locale instead.
-class Utf8Widths {
-  public:
-    Utf8Widths() : locale_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr)) {}
-    ~Utf8Widths() {
-        if (locale_ != nullptr) ::freelocale(locale_);
-    }
-    Utf8Widths(const Utf8Widths&) = delete;
-    Utf8Widths& operator=(const Utf8Widths&) = delete;
-
-    std::size_t of(char32_t code) const {
-        if (locale_ == nullptr || code < 0x80) return 1;
-        const locale_t previous = ::uselocale(locale_);
-        const int width = ::wcwidth(static_cast<wchar_t>(code));
-        ::uselocale(previous);
-        return width < 0 ? 1 : static_cast<std::size_t>(width);
-    }
-
-  private:
-    locale_t locale_;
-};
-
-std::size_t widthOf(char32_t code) {
-    static const Utf8Widths widths;
-    return widths.of(code);
-}
 
 // The end of `text` that fits in `columns`, cut on a character boundary.
 std::string_view lastColumns(std::string_view text, std::size_t columns) {
@@ -123,7 +83,7 @@ std::size_t displayWidth(std::string_view text) {
     std::size_t width = 0;
     for (std::size_t i = 0; i < text.size();) {
         const auto character = decodeUtf8(text, i);
-        width += character ? widthOf(character->code) : 1;
+        width += character ? terminalColumnsOf(character->code) : 1;
         i += character ? character->length : 1;
     }
     return width;

@@ -9,9 +9,6 @@
 
 namespace recolor::cli {
 
-// The width of the terminal on `fd` in columns, or 0 when `fd` is not a terminal.
-int terminalColumns(int fd);
-
 // How many terminal columns UTF-8 text takes: two for a wide character, none for a combining
 // one.
 std::size_t displayWidth(std::string_view text);

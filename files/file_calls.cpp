@@ -1,154 +1,19 @@
 #include "files/file_calls.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <string>
 
 namespace recolor::file_calls {
 namespace {
 
 std::atomic<FaultHook> faultHook{nullptr};
 
-Fault faultFor(Call call) {
-    const FaultHook hook = faultHook.load(std::memory_order_relaxed);
-    return hook ? hook(call) : Fault{};
-}
-
-// Runs the call unless the hook fails it; -1 with errno set when it fails.
-template <typename Result, typename Action>
-Result unlessFailed(Call call, Action action) {
-    if (const Fault fault = faultFor(call); fault.error != 0) {
-        errno = fault.error;
-        return -1;
-    }
-    return action();
-}
-
-template <typename Action>
-auto retriedOnInterrupt(Action action) {
-    for (;;) {
-        const auto result = action();
-        if (result >= 0 || errno != EINTR) return result;
-    }
-}
-
-// A read or write of `count` bytes, cut to half when the hook asks for a short transfer.
-template <typename Transfer>
-ssize_t transfer(Call call, std::size_t count, Transfer run) {
-    return retriedOnInterrupt([&]() -> ssize_t {
-        const Fault fault = faultFor(call);
-        if (fault.error != 0) {
-            errno = fault.error;
-            return -1;
-        }
-        return run(fault.shortTransfer && count > 1 ? count / 2 : count);
-    });
-}
-
-const char* const kOwnDescriptors = "/proc/self/fd";
-
-// An unnamed file is of use only if it can be given a name once it is complete. Its entry under
-// /proc always allows that, whereas older kernels link the descriptor itself only for a
-// privileged process; without /proc the new file gets a temporary name instead.
-bool canNameUnnamedFiles() {
-    static const bool possible = ::access(kOwnDescriptors, X_OK) == 0;
-    return possible;
-}
-
 }  // namespace
 
 void setFaultHook(FaultHook hook) { faultHook.store(hook); }
 
-int open(const char* path, int flags, mode_t mode) {
-    return retriedOnInterrupt(
-        [&] { return unlessFailed<int>(Call::Open, [&] { return ::open(path, flags, mode); }); });
-}
-
-int openUnnamed(const char* folder, int flags, mode_t mode) {
-    if (!canNameUnnamedFiles()) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    const int fd = retriedOnInterrupt([&] {
-        return unlessFailed<int>(Call::OpenUnnamed,
-                                 [&] { return ::open(folder, flags | O_TMPFILE, mode); });
-    });
-    // A kernel without O_TMPFILE sees only O_DIRECTORY in it and says the folder is a folder.
-    if (fd < 0 && errno == EISDIR) errno = EOPNOTSUPP;
-    return fd;
-}
-
-ssize_t read(int fd, void* buffer, std::size_t count) {
-    return transfer(Call::Read, count, [&](std::size_t n) { return ::read(fd, buffer, n); });
-}
-
-ssize_t write(int fd, const void* buffer, std::size_t count) {
-    return transfer(Call::Write, count, [&](std::size_t n) { return ::write(fd, buffer, n); });
-}
-
-int fsync(int fd) {
-    return retriedOnInterrupt(
-        [&] { return unlessFailed<int>(Call::Fsync, [&] { return ::fsync(fd); }); });
-}
-
-int close(int fd) {
-    if (const Fault fault = faultFor(Call::Close); fault.error != 0) {
-        // The descriptor is gone all the same, as Linux releases it even when close fails.
-        ::close(fd);
-        errno = fault.error;
-        return -1;
-    }
-    return ::close(fd);
-}
-
-int fstat(int fd, struct stat* status) {
-    return unlessFailed<int>(Call::Fstat, [&] { return ::fstat(fd, status); });
-}
-
-int stat(const char* path, struct stat* status) {
-    return unlessFailed<int>(Call::Stat, [&] { return ::stat(path, status); });
-}
-
-int lstat(const char* path, struct stat* status) {
-    return unlessFailed<int>(Call::Lstat, [&] { return ::lstat(path, status); });
-}
-
-ssize_t readlink(const char* path, char* buffer, std::size_t size) {
-    return unlessFailed<ssize_t>(Call::Readlink, [&] { return ::readlink(path, buffer, size); });
-}
-
-int access(const char* path, int mode) {
-    return unlessFailed<int>(Call::Access,
-                             [&] { return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS); });
-}
-
-int fchmod(int fd, mode_t mode) {
-    return unlessFailed<int>(Call::Fchmod, [&] { return ::fchmod(fd, mode); });
-}
-
-int fchown(int fd, uid_t owner, gid_t group) {
-    return unlessFailed<int>(Call::Fchown, [&] { return ::fchown(fd, owner, group); });
-}
-
-int linkUnnamed(int fd, const char* path) {
-    return unlessFailed<int>(Call::Link, [&] {
-        // Linking the descriptor itself needs a privilege; its entry under /proc does not.
-        if (::linkat(fd, "", AT_FDCWD, path, AT_EMPTY_PATH) == 0) return 0;
-        if (errno != ENOENT) return -1;
-        const std::string self = std::string(kOwnDescriptors) + "/" + std::to_string(fd);
-        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path, AT_SYMLINK_FOLLOW);
-    });
-}
-
-int rename(const char* from, const char* to) {
-    return unlessFailed<int>(Call::Rename, [&] { return ::rename(from, to); });
-}
-
-int unlink(const char* path) {
-    return unlessFailed<int>(Call::Unlink, [&] { return ::unlink(path); });
+Fault faultFor(Call call) {
+    const FaultHook hook = faultHook.load(std::memory_order_relaxed);
+    return hook ? hook(call) : Fault{};
 }
 
 }  // namespace recolor::file_calls

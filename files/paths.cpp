@@ -10,4 +10,9 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, end + 1);
 }
 
+std::string fileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace recolor

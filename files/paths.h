@@ -8,4 +8,7 @@ namespace recolor {
 // created beside another goes, and which folder a missing path's message speaks of.
 std::string folderOf(const std::string& path);
 
+// The last part of a path, after its last slash: the file's own name.
+std::string fileNameOf(const std::string& path);
+
 }  // namespace recolor

@@ -1,9 +1,8 @@
 #include "files/system_messages.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
+#include "files/file_status.h"
 #include "files/paths.h"
 
 namespace recolor {
@@ -40,8 +39,8 @@ std::string systemText(int errorCode) {
 namespace {
 
 bool isExistingFolder(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    const auto status = statusOf(path);
+    return status && status->kind == FileKind::Folder;
 }
 
 }  // namespace

@@ -46,4 +46,9 @@ class TemporaryFileName {
     bool kept_ = false;
 };
 
+// A fresh name beside `target` for a new file that is to take its place: hidden, marked as
+// ours (".NAME.xxxxxxxx.recolor-tmp"), and short enough for any file system however long the
+// target's own name is.
+std::string temporaryNameBeside(const std::string& target);
+
 }  // namespace recolor

@@ -7,12 +7,8 @@
 #include <new>
 #include <vector>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include "picture/errors.h"
+#include "picture/page_memory.h"
 
 namespace recolor {
 namespace {
@@ -24,32 +20,6 @@ constexpr std::uint64_t kHugePageBytes = std::uint64_t{1} << 21;
 
 constexpr std::uint64_t roundedUp(std::uint64_t size, std::uint64_t alignment) {
     return (size + alignment - 1) & ~(alignment - 1);
-}
-
-#ifdef __linux__
-// A private mapping of `mappedBytes` (whole small pages) starting on a huge page boundary, or
-// null. Maps one huge page more than needed and gives back the ends. Only the whole huge pages
-// are advised: a huge page for the last part would be zeroed in full for a fraction of it.
-std::uint8_t* mapHugeAligned(std::uint64_t mappedBytes) {
-    const std::uint64_t span = mappedBytes + kHugePageBytes;
-    void* raw = ::mmap(nullptr, static_cast<std::size_t>(span), PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) {
-        return nullptr;
-    }
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const auto aligned = static_cast<std::uintptr_t>(roundedUp(start, kHugePageBytes));
-    const std::uintptr_t end = aligned + static_cast<std::uintptr_t>(mappedBytes);
-    if (aligned > start) {
-        ::munmap(raw, aligned - start);
-    }
-    if (start + span > end) {
-        ::munmap(reinterpret_cast<void*>(end), start + span - end);
-    }
-    // Advice only: where huge pages are off, the store works with small ones.
-    ::madvise(reinterpret_cast<void*>(aligned),
-              static_cast<std::size_t>(mappedBytes & ~(kHugePageBytes - 1)), MADV_HUGEPAGE);
-    return reinterpret_cast<std::uint8_t*>(aligned);
 }
 
 // Mappings of freed stores, kept for the next picture of about the same size. Every page of a
@@ -106,7 +76,7 @@ class MappingShelf {
                 released.push_back(mapping);
             }
         }
-        for (const Mapping& unused : released) ::munmap(unused.bytes, unused.mappedBytes);
+        for (const Mapping& unused : released) page_memory::unmap(unused.bytes, unused.mappedBytes);
     }
 
   private:
@@ -120,17 +90,14 @@ MappingShelf& mappingShelf() {
     static MappingShelf* const shelf = new MappingShelf;
     return *shelf;
 }
-#endif
 
 }  // namespace
 
 void PixelStore::Release::operator()(std::uint8_t* bytes) const {
-#ifdef __linux__
     if (mappedBytes > 0) {
         mappingShelf().keep({bytes, mappedBytes});
         return;
     }
-#endif
     std::free(bytes);
 }
 
@@ -143,20 +110,17 @@ std::shared_ptr<PixelStore> PixelStore::make(std::uint64_t size, bool* zeroed) {
     std::uint8_t* memory = nullptr;
     Release release{0};
     if (zeroed != nullptr) *zeroed = false;
-#ifdef __linux__
     if (size >= kHugePageBytes) {
-        static const auto pageBytes = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-        release.mappedBytes = static_cast<std::size_t>(roundedUp(size, pageBytes));
+        release.mappedBytes = static_cast<std::size_t>(roundedUp(size, page_memory::pageBytes()));
         const MappingShelf::Mapping kept = mappingShelf().take(release.mappedBytes);
         if (kept.bytes != nullptr) {
             memory = kept.bytes;
             release.mappedBytes = kept.mappedBytes;
         } else {
-            memory = mapHugeAligned(release.mappedBytes);
+            memory = page_memory::mapAligned(release.mappedBytes, kHugePageBytes);
             if (zeroed != nullptr) *zeroed = memory != nullptr;
         }
     }
-#endif
     if (memory == nullptr) {
         release.mappedBytes = 0;
         // aligned_alloc wants a non-zero multiple of the alignment.

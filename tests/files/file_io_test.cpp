@@ -244,13 +244,13 @@ TEST_F(AtomicFileWriterTest, APipeIsWrittenIntoNotReplaced) {
     const std::string path = folder.file("pipe");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     // Held open for reading so that opening it for writing does not wait.
-    const FileDescriptor reader(::open(path.c_str(), O_RDONLY | O_NONBLOCK));
+    const FileHandle reader(::open(path.c_str(), O_RDONLY | O_NONBLOCK));
     ASSERT_TRUE(reader.valid());
 
     writeAll(path, earlier);
 
     std::vector<std::uint8_t> received(earlier.size() + 1);
-    ASSERT_EQ(::read(reader.get(), received.data(), received.size()),
+    ASSERT_EQ(::read(static_cast<int>(reader.native()), received.data(), received.size()),
               static_cast<ssize_t>(earlier.size()));
     received.resize(earlier.size());
     EXPECT_EQ(received, earlier);

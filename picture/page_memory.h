@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+// Memory taken from the system in whole pages, beside the heap: what the pixel store maps a large
+// picture into.
+namespace recolor::page_memory {
+
+// The size of the system's small pages.
+std::uint64_t pageBytes();
+
+// A private zero-filled mapping of `bytes` (whole small pages) starting on a multiple of
+// `alignment` (a power of two, itself whole pages), or null when the system gives none. The
+// whole `alignment`-sized parts are offered to the system for huge pages; a huge page for the
+// last part would be zeroed in full for a fraction of it.
+std::uint8_t* mapAligned(std::uint64_t bytes, std::uint64_t alignment);
+
+// Gives back a mapping that mapAligned() made, of the same size.
+void unmap(std::uint8_t* start, std::uint64_t bytes);
+
+}  // namespace recolor::page_memory
