@@ -3,8 +3,8 @@
 #include <string>
 
 #include "files/file_io.h"
+#include "formats/format_errors.h"
 #include "formats/format_table.h"
-#include "picture/errors.h"
 
 namespace recolor {
 

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "files/processors.h"
+#include "formats/format_errors.h"
 #include "formats/format_table.h"
 #include "picture/channel_layout.h"
-#include "picture/errors.h"
 #include "picture/pixel_store.h"
 
 namespace recolor {

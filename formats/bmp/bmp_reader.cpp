@@ -11,7 +11,7 @@
 #include "formats/bmp/bmp_format.h"
 #include "formats/bmp/rle_decoder.h"
 #include "formats/coded_rows.h"
-#include "picture/errors.h"
+#include "formats/format_errors.h"
 #include "picture/little_endian.h"
 #include "picture/pixel_store.h"
 

@@ -10,9 +10,9 @@
 
 #include "formats/avif/avif_codec.h"
 #include "formats/coded_rows.h"
+#include "formats/format_errors.h"
 #include "formats/format_table.h"
 #include "picture/channel_layout.h"
-#include "picture/errors.h"
 #include "picture/pixel_store.h"
 
 namespace recolor {

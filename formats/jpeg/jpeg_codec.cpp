@@ -18,8 +18,8 @@
 
 #include "files/memory_stream.h"
 #include "formats/cmyk_profile.h"
+#include "formats/format_errors.h"
 #include "formats/format_table.h"
-#include "picture/errors.h"
 #include "picture/pixel_store.h"
 
 // libjpeg reports failures by jumping back to a setjmp point. Each function below that calls

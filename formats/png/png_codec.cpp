@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "files/memory_stream.h"
+#include "formats/format_errors.h"
 #include "formats/format_table.h"
 #include "formats/png/idat_writer.h"
-#include "picture/errors.h"
 #include "picture/pixel_store.h"
 
 // libpng reports failures by jumping back to a setjmp point. Each function below that calls

@@ -12,9 +12,9 @@
 #include <memory>
 #include <optional>
 
+#include "formats/format_errors.h"
 #include "formats/format_table.h"
 #include "picture/channel_layout.h"
-#include "picture/errors.h"
 #include "picture/little_endian.h"
 #include "picture/pixel_store.h"
 

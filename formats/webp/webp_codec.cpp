@@ -8,8 +8,8 @@
 #include <memory>
 #include <new>
 
+#include "formats/format_errors.h"
 #include "formats/format_table.h"
-#include "picture/errors.h"
 #include "picture/pixel_store.h"
 
 namespace recolor {

@@ -18,9 +18,9 @@
 #include "convert/filter_settings.h"
 #include "files/memory_stream.h"
 #include "formats/bmp/bmp_writer.h"
+#include "formats/format_errors.h"
 #include "formats/jpeg/jpeg_codec.h"
 #include "formats/png/png_codec.h"
-#include "picture/errors.h"
 #include "tests/files/scratch_folder_support.h"
 
 namespace recolor {

@@ -12,7 +12,7 @@
 
 #include "files/memory_stream.h"
 #include "formats/any_picture.h"
-#include "picture/errors.h"
+#include "formats/format_errors.h"
 #include "tests/formats/format_fixture_support.h"
 
 namespace recolor {
