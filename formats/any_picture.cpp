@@ -34,9 +34,7 @@ PictureFile readPicture(ByteSource& source, const FormatSet& accepted, const Rea
         sizeLimits.largestSide = output.largestSide;
         sizeLimits.sideFormat = output.title;
     }
-    PictureFile file = handoff != nullptr && row.readHandingOn != nullptr
-                           ? row.readHandingOn(replayed, sizeLimits, *handoff)
-                           : row.read(replayed, sizeLimits);
+    PictureFile file = row.read(replayed, sizeLimits, handoff);
     // Every reader gives RGB pixels, whatever the file held.
     keepOnlyRgbProfile(file.metadata);
     return file;

@@ -150,8 +150,4 @@ void writeBmp(const PictureFile& file, ByteSink& sink) {
     sink.write(pixels);
 }
 
-void writeBmpAs(const PictureFile& file, const EncodeSettings& /*settings*/, ByteSink& sink) {
-    writeBmp(file, sink);
-}
-
 }  // namespace recolor

@@ -177,8 +177,4 @@ bool isHeic(std::span<const std::uint8_t> head) {
            !isAvif(head);
 }
 
-PictureFile readHeic(ByteSource& source, const SizeLimits& limits) {
-    return decodeHeic(readWhole(source, kMaxPixelStoreBytes), limits);
-}
-
 }  // namespace recolor

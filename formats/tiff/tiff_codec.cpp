@@ -906,7 +906,8 @@ PictureFile decodeTiff(std::span<const std::uint8_t> file, const SizeLimits& lim
     return result;
 }
 
-std::vector<std::uint8_t> encodeTiff(const EncoderRows& rows, const PictureMetadata& metadata) {
+void encodeTiff(const EncoderRows& rows, const PictureMetadata& metadata,
+                const EncodeSettings& /*settings*/, ByteSink& sink) {
     std::vector<std::uint8_t> output;
     TiffState state;
     state.output = &output;
@@ -925,7 +926,7 @@ std::vector<std::uint8_t> encodeTiff(const EncoderRows& rows, const PictureMetad
         }
     }
     if (state.outputFailure) std::rethrow_exception(state.outputFailure);
-    return output;
+    sink.write(output);
 }
 
 bool isTiff(std::span<const std::uint8_t> head) {
@@ -933,16 +934,6 @@ bool isTiff(std::span<const std::uint8_t> head) {
            startsWith(head, std::string_view("MM\0*", 4)) ||
            startsWith(head, std::string_view("II+\0", 4)) ||
            startsWith(head, std::string_view("MM\0+", 4));
-}
-
-PictureFile readTiff(ByteSource& source, const SizeLimits& limits) {
-    return decodeTiff(readWhole(source, kMaxPixelStoreBytes), limits);
-}
-
-void writeTiff(const PictureFile& file, const EncodeSettings& /*settings*/, ByteSink& sink) {
-    Picture scratch;
-    const EncoderRows rows = encoderRows(file, scratch);
-    sink.write(encodeTiff(rows, file.metadata));
 }
 
 }  // namespace recolor
