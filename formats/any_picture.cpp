@@ -5,6 +5,7 @@
 #include "files/file_io.h"
 #include "formats/format_errors.h"
 #include "formats/format_table.h"
+#include "formats/icc_profile.h"
 
 namespace recolor {
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "files/processors.h"
+#include "formats/exif.h"
 #include "formats/format_errors.h"
 #include "formats/format_table.h"
 #include "picture/channel_layout.h"

@@ -10,6 +10,7 @@
 
 #include "formats/avif/avif_codec.h"
 #include "formats/coded_rows.h"
+#include "formats/exif.h"
 #include "formats/format_errors.h"
 #include "formats/format_table.h"
 #include "picture/channel_layout.h"

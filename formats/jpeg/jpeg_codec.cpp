@@ -18,6 +18,7 @@
 
 #include "files/memory_stream.h"
 #include "formats/cmyk_profile.h"
+#include "formats/exif.h"
 #include "formats/format_errors.h"
 #include "formats/format_table.h"
 #include "picture/pixel_store.h"

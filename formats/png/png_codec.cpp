@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "files/memory_stream.h"
+#include "formats/exif.h"
 #include "formats/format_errors.h"
 #include "formats/format_table.h"
 #include "formats/png/idat_writer.h"

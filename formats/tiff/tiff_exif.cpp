@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/exif.h"
 #include "picture/little_endian.h"
 
 namespace recolor {

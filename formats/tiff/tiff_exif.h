@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/exif.h"
 #include "formats/metadata.h"
 
 // Between the EXIF block recolor carries and what a TIFF file holds of it: the fields that

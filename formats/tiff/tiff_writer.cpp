@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/coded_rows.h"
+#include "formats/exif.h"
 #include "formats/format_errors.h"
 #include "formats/tiff/tiff_codec.h"
 #include "formats/tiff/tiff_exif.h"

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "formats/exif.h"
 #include "formats/format_errors.h"
 #include "formats/format_table.h"
 #include "picture/pixel_store.h"

@@ -14,6 +14,7 @@
 #include "files/memory_stream.h"
 #include "formats/any_picture.h"
 #include "formats/cmyk_profile.h"
+#include "formats/exif.h"
 #include "formats/format_errors.h"
 #include "formats/metadata.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
