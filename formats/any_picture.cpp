@@ -3,8 +3,9 @@
 #include <string>
 
 #include "files/file_io.h"
+#include "formats/format_errors.h"
 #include "formats/format_table.h"
-#include "picture/errors.h"
+#include "formats/icc_profile.h"
 
 namespace recolor {
 
@@ -34,9 +35,7 @@ PictureFile readPicture(ByteSource& source, const FormatSet& accepted, const Rea
         sizeLimits.largestSide = output.largestSide;
         sizeLimits.sideFormat = output.title;
     }
-    PictureFile file = handoff != nullptr && row.readHandingOn != nullptr
-                           ? row.readHandingOn(replayed, sizeLimits, *handoff)
-                           : row.read(replayed, sizeLimits);
+    PictureFile file = row.read(replayed, sizeLimits, handoff);
     // Every reader gives RGB pixels, whatever the file held.
     keepOnlyRgbProfile(file.metadata);
     return file;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "picture/errors.h"
+#include "formats/format_errors.h"
 #include "picture/pixel_store.h"
 
 namespace recolor {

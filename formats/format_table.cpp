@@ -18,20 +18,21 @@ namespace recolor {
 namespace {
 
 constexpr std::array<FormatRow, 7> kFormats{{
-    {PictureFormat::Bmp, "bmp", "BMP", ".bmp", "", isBmp, 0, readBmp, writeBmpAs, nullptr, nullptr},
-    {PictureFormat::Png, "png", "PNG", ".png", "", isPng, kLargestPngSide, readPng, writePng,
-     readPngHandingOn, writePngRows},
-    {PictureFormat::Jpeg, "jpeg", "JPEG", ".jpg", ".jpeg", isJpeg, kLargestJpegSide, readJpeg,
-     writeJpeg, readJpegHandingOn, writeJpegRows},
-    {PictureFormat::Webp, "webp", "WebP", ".webp", "", isWebp, kLargestWebpSide, readWebp,
-     writeWebp, nullptr, nullptr},
-    {PictureFormat::Tiff, "tiff", "TIFF", ".tif", ".tiff", isTiff, 0, readTiff, writeTiff, nullptr,
-     nullptr},
+    {PictureFormat::Bmp, "bmp", "BMP", ".bmp", "", isBmp, 0, readAsItComes<readBmp>,
+     writeAsHeld<writeBmp>, nullptr},
+    {PictureFormat::Png, "png", "PNG", ".png", "", isPng, kLargestPngSide, readInOrder<decodePng>,
+     writeAsRows<encodePng>, encodePng},
+    {PictureFormat::Jpeg, "jpeg", "JPEG", ".jpg", ".jpeg", isJpeg, kLargestJpegSide,
+     readInOrder<decodeJpeg>, writeAsRows<encodeJpeg>, encodeJpeg},
+    {PictureFormat::Webp, "webp", "WebP", ".webp", "", isWebp, kLargestWebpSide,
+     readWholeFile<decodeWebp>, writeAsRows<encodeWebp>, nullptr},
+    {PictureFormat::Tiff, "tiff", "TIFF", ".tif", ".tiff", isTiff, 0, readWholeFile<decodeTiff>,
+     writeAsRows<encodeTiff>, nullptr},
     // Before HEIC: both are HEIF files, told apart by their brands.
-    {PictureFormat::Avif, "avif", "AVIF", ".avif", "", isAvif, kLargestAvifSide, readAvif,
-     writeAvif, nullptr, nullptr},
-    {PictureFormat::Heic, "heic", "HEIC", ".heic", ".heif", isHeic, 0, readHeic, nullptr, nullptr,
-     nullptr},
+    {PictureFormat::Avif, "avif", "AVIF", ".avif", "", isAvif, kLargestAvifSide,
+     readWholeFile<decodeAvif>, writeAsRows<encodeAvif>, nullptr},
+    {PictureFormat::Heic, "heic", "HEIC", ".heic", ".heif", isHeic, 0, readWholeFile<decodeHeic>,
+     nullptr, nullptr},
 }};
 
 std::string lowerCase(std::string_view text) {

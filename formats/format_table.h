@@ -10,13 +10,14 @@
 #include <string_view>
 
 #include "files/byte_stream.h"
+#include "formats/codec_adapters.h"
 #include "formats/picture_file.h"
 #include "formats/row_handoff.h"
 
 namespace recolor {
 
-// Everything the rest of the program knows of one format. A new format brings its own folder,
-// one row here and a line in the build.
+// Everything the rest of the program knows of one format: what differs from one to the next. A
+// new format brings its own folder and one row here.
 struct FormatRow {
     PictureFormat format;
     std::string_view name;       // as --format takes it: "bmp", "png", "jpeg", "webp"
@@ -29,19 +30,17 @@ struct FormatRow {
     bool (*recognises)(std::span<const std::uint8_t> head);
     // The widest and tallest picture its writer takes; 0 for none beyond the store limit.
     std::uint32_t largestSide;
-    // Reads a whole file of this format, refusing from its header a picture beyond `limits`.
+    // The codec's entry points, through the adapters of formats/codec_adapters.h.
+    // Reads a whole file of this format, refusing from its header a picture beyond `limits`,
+    // and with a handoff, where the decoder can, passes the picture on as its rows arrive.
     // Throws PictureFileError with the user's message.
-    PictureFile (*read)(ByteSource& source, const SizeLimits& limits);
+    PictureFile (*read)(ByteSource& source, const SizeLimits& limits, RowHandoff* handoff);
     // Writes a picture of any format as this one, or null for a format recolor only reads.
     // Throws PictureFileError; the sink's failures pass through.
     void (*write)(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink);
-    // Reads as `read` does while passing the picture on to `handoff` as its rows arrive, or
-    // null for a format whose reader cannot.
-    PictureFile (*readHandingOn)(ByteSource& source, const SizeLimits& limits, RowHandoff& handoff);
-    // Writes rows that may still be arriving (EncoderRows::arriving), taking them in order, or
-    // null for a format whose encoder needs them all first.
-    void (*writeRows)(const EncoderRows& rows, const PictureMetadata& metadata,
-                      const EncodeSettings& settings, ByteSink& sink);
+    // The encoder itself where it takes rows that may still be arriving
+    // (EncoderRows::arriving) in order, or null for one that needs them all first.
+    RowsEncoder writeRows;
 };
 
 // How many first bytes a row's `recognises` is given: enough for an ISO media file's major

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
-#include "formats/bmp/bmp_details.h"
 #include "formats/metadata.h"
 #include "picture/picture.h"
 
@@ -11,6 +11,9 @@ namespace recolor {
 
 // The kinds of picture file recolor reads and writes, one row each in the format table.
 enum class PictureFormat { Bmp, Png, Jpeg, Webp, Tiff, Avif, Heic };
+
+// What only the BMP codec reads and writes (formats/bmp/bmp_details.h).
+struct BmpDetails;
 
 // A picture as read from a file of any format, with what only that format knows travelling
 // beside it. Pictures decoded from PNG, JPEG, WebP and TIFF are 24-bit, or 32-bit with opacity in
@@ -20,8 +23,9 @@ struct PictureFile {
     Picture picture;
     PictureFormat format = PictureFormat::Bmp;
     PictureMetadata metadata;
-    // A BMP file's header fields and, for compressed rows, the file itself.
-    BmpDetails bmp;
+    // A BMP file's header fields and, for compressed rows, the file itself; none for a picture
+    // read from any other format. Never changed once read, so copies of the file share them.
+    std::shared_ptr<const BmpDetails> bmp;
     // A WebP file stored losslessly; written back losslessly unless a quality is asked for.
     bool lossless = false;
 };

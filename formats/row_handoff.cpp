@@ -1,5 +1,7 @@
 #include "formats/row_handoff.h"
 
+#include "formats/icc_profile.h"
+
 namespace recolor {
 
 void RowHandoff::begin(PictureFile& file) {

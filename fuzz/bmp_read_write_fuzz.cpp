@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/memory_stream.h"
+#include "formats/bmp/bmp_details.h"
 #include "formats/bmp/bmp_reader.h"
 #include "formats/bmp/bmp_writer.h"
 #include "fuzz/fuzz_checks.h"
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const auto bytes = written(file);
-    if (file.bmp.fileCopy) {
+    if (bmpDetailsOf(file).fileCopy) {
         require(bytes.size() == size && std::memcmp(bytes.data(), data, size) == 0);
     }
     if (!file.picture.empty()) {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "picture/errors.h"
+#include "formats/format_errors.h"
 
 namespace recolor::fuzz {
 

@@ -8,9 +8,10 @@
 #include <utility>
 
 #include "files/processors.h"
+#include "formats/exif.h"
+#include "formats/format_errors.h"
 #include "formats/format_table.h"
 #include "picture/channel_layout.h"
-#include "picture/errors.h"
 #include "picture/pixel_store.h"
 
 namespace recolor {
@@ -252,8 +253,9 @@ PictureFile decodeAvif(std::span<const std::uint8_t> file, const SizeLimits& lim
     return result;
 }
 
-std::vector<std::uint8_t> encodeAvif(const EncoderRows& rows, const PictureMetadata& metadata,
-                                     int quality, bool lossless) {
+void encodeAvif(const EncoderRows& rows, const PictureMetadata& metadata,
+                const EncodeSettings& settings, ByteSink& sink) {
+    const bool lossless = settings.lossless;
     // Beyond this AV1 has no room, and the library would refuse.
     if (rows.width > kLargestAvifSide || rows.height > kLargestAvifSide) {
         throw PictureFileError(kWriteErrorMessage);
@@ -288,7 +290,7 @@ std::vector<std::uint8_t> encodeAvif(const EncoderRows& rows, const PictureMetad
     if (!encoder) failOutOfMemory();
     encoder->maxThreads = threadCount();
     encoder->speed = kEncoderSpeed;
-    const int quantizer = lossless ? AVIF_QUANTIZER_LOSSLESS : quantizerOf(quality);
+    const int quantizer = lossless ? AVIF_QUANTIZER_LOSSLESS : quantizerOf(settings.quality);
     encoder->minQuantizer = encoder->maxQuantizer = quantizer;
     // Opacity is kept exactly, as WebP keeps it.
     encoder->minQuantizerAlpha = encoder->maxQuantizerAlpha = AVIF_QUANTIZER_LOSSLESS;
@@ -298,23 +300,13 @@ std::vector<std::uint8_t> encodeAvif(const EncoderRows& rows, const PictureMetad
     const avifResult written = avifEncoderWrite(encoder.get(), image.get(), &output);
     if (written == AVIF_RESULT_OUT_OF_MEMORY) failOutOfMemory();
     if (written != AVIF_RESULT_OK) throw PictureFileError(kWriteErrorMessage);
-    return {output.data, output.data + output.size};
+    sink.write({output.data, output.size});
 }
 
 bool isAvif(std::span<const std::uint8_t> head) {
     // A plain HEIF file that lists AVIF among its brands holds an AV1 picture.
     return hasIsoBrand(head, {"avif", "avis"}) ||
            (hasIsoBrand(head, {"mif1", "msf1"}) && hasIsoBrand(head, {"avif", "avis"}, true));
-}
-
-PictureFile readAvif(ByteSource& source, const SizeLimits& limits) {
-    return decodeAvif(readWhole(source, kMaxPixelStoreBytes), limits);
-}
-
-void writeAvif(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink) {
-    Picture scratch;
-    const EncoderRows rows = encoderRows(file, scratch);
-    sink.write(encodeAvif(rows, file.metadata, settings.quality, settings.lossless));
 }
 
 }  // namespace recolor

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "files/byte_stream.h"
 #include "formats/coded_rows.h"
@@ -11,20 +10,18 @@
 // AVIF through libavif. The decoder takes the whole file and throws PictureFileError with the
 // user's message: the read error for a file cut short, the limits' own for a picture beyond
 // `limits`, the out-of-memory one for a picture over the store limit, the several-pictures one
-// for an image sequence, the invalid-bitmap one for anything else. The encoder returns the
-// whole file.
+// for an image sequence, the invalid-bitmap one for anything else. The encoder writes the
+// whole file into the sink once it is made.
 namespace recolor {
 
 // The widest and tallest picture AV1 holds: its frame sizes are 16-bit fields less one.
 inline constexpr std::uint32_t kLargestAvifSide = 65536;
 
 PictureFile decodeAvif(std::span<const std::uint8_t> file, const SizeLimits& limits = {});
-std::vector<std::uint8_t> encodeAvif(const EncoderRows& rows, const PictureMetadata& metadata,
-                                     int quality, bool lossless);
+void encodeAvif(const EncoderRows& rows, const PictureMetadata& metadata,
+                const EncodeSettings& settings, ByteSink& sink);
 
-// The format table's row.
+// The format table's signature.
 bool isAvif(std::span<const std::uint8_t> head);
-PictureFile readAvif(ByteSource& source, const SizeLimits& limits);
-void writeAvif(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink);
 
 }  // namespace recolor

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "formats/picture_file.h"
+
 namespace recolor {
 
 // The kind of header a BMP file was read with; a core-header picture is written back with one.
@@ -25,5 +27,11 @@ struct BmpDetails {
     // The picture's revision when it was read.
     std::uint64_t revision = 0;
 };
+
+// The details a BMP file was read with, or the defaults of a picture that came from elsewhere.
+inline const BmpDetails& bmpDetailsOf(const PictureFile& file) {
+    static const BmpDetails kNone;
+    return file.bmp ? *file.bmp : kNone;
+}
 
 }  // namespace recolor

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "files/memory_stream.h"
+#include "formats/bmp/bmp_details.h"
 #include "formats/bmp/bmp_format.h"
 #include "formats/bmp/rle_decoder.h"
 #include "formats/coded_rows.h"
-#include "picture/errors.h"
+#include "formats/format_errors.h"
 #include "picture/little_endian.h"
 #include "picture/pixel_store.h"
 
@@ -307,7 +308,7 @@ PictureFile readBmp(ByteSource& source, const SizeLimits& limits) {
     PictureFile file;
     file.picture = fileCopy ? decodeCompressed(*input, header, pixelCount, table)
                             : readUncompressed(*input, header, pixelCount, std::move(table));
-    BmpDetails& details = file.bmp;
+    BmpDetails details;
     details.xPelsPerMeter = header.xPelsPerMeter;
     details.yPelsPerMeter = header.yPelsPerMeter;
     details.coloursUsed = colours;
@@ -316,6 +317,7 @@ PictureFile readBmp(ByteSource& source, const SizeLimits& limits) {
     details.decodedFromCompressed = fileCopy != nullptr;
     details.fileCopy = std::move(fileCopy);
     details.revision = file.picture.revision();
+    file.bmp = std::make_shared<const BmpDetails>(std::move(details));
     return file;
 }
 

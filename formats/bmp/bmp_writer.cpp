@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "formats/bmp/bmp_details.h"
 #include "formats/bmp/bmp_format.h"
 
 namespace recolor {
@@ -29,7 +30,7 @@ class HeaderBytes {
 // The header fields a picture is written with: those of the file it was read from, less the
 // ones that speak for pixels since rewritten.
 BmpDetails fieldsToWrite(const PictureFile& file) {
-    BmpDetails fields = file.bmp;
+    BmpDetails fields = bmpDetailsOf(file);
     if (fields.revision != file.picture.revision()) {
         fields.coloursUsed = 0;
         fields.coloursImportant = 0;
@@ -147,10 +148,6 @@ void writeBmp(const PictureFile& file, ByteSink& sink) {
                                     : infoHeaders(picture, fields, entries, sizeImage);
     sink.write(headers.bytes());
     sink.write(pixels);
-}
-
-void writeBmpAs(const PictureFile& file, const EncodeSettings& /*settings*/, ByteSink& sink) {
-    writeBmp(file, sink);
 }
 
 }  // namespace recolor

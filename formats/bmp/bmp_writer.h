@@ -11,7 +11,4 @@ namespace recolor {
 // the sink's failures pass through.
 void writeBmp(const PictureFile& file, ByteSink& sink);
 
-// The same as the format table's writer: BMP has no settings.
-void writeBmpAs(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink);
-
 }  // namespace recolor

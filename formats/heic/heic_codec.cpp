@@ -10,9 +10,10 @@
 
 #include "formats/avif/avif_codec.h"
 #include "formats/coded_rows.h"
+#include "formats/exif.h"
+#include "formats/format_errors.h"
 #include "formats/format_table.h"
 #include "picture/channel_layout.h"
-#include "picture/errors.h"
 #include "picture/pixel_store.h"
 
 namespace recolor {
@@ -175,10 +176,6 @@ PictureFile decodeHeic(std::span<const std::uint8_t> file, const SizeLimits& lim
 bool isHeic(std::span<const std::uint8_t> head) {
     return hasIsoBrand(head, {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"}) &&
            !isAvif(head);
-}
-
-PictureFile readHeic(ByteSource& source, const SizeLimits& limits) {
-    return decodeHeic(readWhole(source, kMaxPixelStoreBytes), limits);
 }
 
 }  // namespace recolor

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <span>
 
-#include "files/byte_stream.h"
 #include "formats/picture_file.h"
 
 // HEIC through libheif, read only. The decoder takes the whole file and throws PictureFileError
@@ -15,9 +14,8 @@ namespace recolor {
 
 PictureFile decodeHeic(std::span<const std::uint8_t> file, const SizeLimits& limits = {});
 
-// The format table's row: any HEIF file that is not AVIF, its picture in whatever coding the
+// The format table's signature: any HEIF file that is not AVIF, its picture in whatever coding the
 // library decodes.
 bool isHeic(std::span<const std::uint8_t> head);
-PictureFile readHeic(ByteSource& source, const SizeLimits& limits);
 
 }  // namespace recolor

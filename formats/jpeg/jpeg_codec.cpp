@@ -18,8 +18,9 @@
 
 #include "files/memory_stream.h"
 #include "formats/cmyk_profile.h"
+#include "formats/exif.h"
+#include "formats/format_errors.h"
 #include "formats/format_table.h"
-#include "picture/errors.h"
 #include "picture/pixel_store.h"
 
 // libjpeg reports failures by jumping back to a setjmp point. Each function below that calls
@@ -414,9 +415,12 @@ std::vector<JOCTET> app1Segment(std::span<const JOCTET> mark,
     return segment;
 }
 
-// `source` holds `fileBytes` bytes. With a handoff, rows are passed on as they are read.
-PictureFile decodeJpegStream(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
-                             RowHandoff* handoff = nullptr) {
+}  // namespace
+
+static_assert(kLargestJpegSide == JPEG_MAX_DIMENSION);
+
+PictureFile decodeJpeg(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
+                       RowHandoff* handoff) {
     JpegReader reader;
     if (!readHeader(reader, source)) throwReadFailure(reader.errors());
     jpeg_decompress_struct& info = reader.info();
@@ -455,8 +459,8 @@ PictureFile decodeJpegStream(ByteSource& source, std::uint64_t fileBytes, const 
     return result;
 }
 
-void encodeJpegTo(const EncoderRows& rows, const PictureMetadata& metadata, int quality,
-                  ByteSink& sink) {
+void encodeJpeg(const EncoderRows& rows, const PictureMetadata& metadata,
+                const EncodeSettings& settings, ByteSink& sink) {
     JpegWriter writer(sink);
     std::vector<JSAMPROW> rowTable(rows.height);
     for (std::uint32_t y = 0; y < rows.height; ++y) {
@@ -466,54 +470,13 @@ void encodeJpegTo(const EncoderRows& rows, const PictureMetadata& metadata, int 
     const std::vector<JOCTET> xmp =
         app1Segment({reinterpret_cast<const JOCTET*>(kXmpMark.data()), kXmpMark.size()},
                     metadata.xmp, kLargestJpegXmp);
-    if (!writeAll(writer, rows, metadata, quality, rowTable.data(), exif, xmp)) {
+    if (!writeAll(writer, rows, metadata, settings.quality, rowTable.data(), exif, xmp)) {
         if (writer.errors().failure) std::rethrow_exception(writer.errors().failure);
         if (writer.errors().outOfMemory) failOutOfMemory();
         throw PictureFileError(kWriteErrorMessage);
     }
 }
 
-}  // namespace
-
-static_assert(kLargestJpegSide == JPEG_MAX_DIMENSION);
-
-PictureFile decodeJpeg(std::span<const std::uint8_t> file, const SizeLimits& limits) {
-    MemoryByteSource source(file);
-    return decodeJpegStream(source, file.size(), limits);
-}
-
-std::vector<std::uint8_t> encodeJpeg(const EncoderRows& rows, const PictureMetadata& metadata,
-                                     int quality) {
-    MemoryByteSink sink;
-    encodeJpegTo(rows, metadata, quality, sink);
-    return sink.take();
-}
-
 bool isJpeg(std::span<const std::uint8_t> head) { return startsWith(head, "\xFF\xD8\xFF"); }
-
-PictureFile readJpeg(ByteSource& source, const SizeLimits& limits) {
-    const std::uint64_t fileBytes = source.remaining();
-    if (fileBytes != kUnknownLength) return decodeJpegStream(source, fileBytes, limits);
-    // A pipe: its length, which bounds the picture a few bytes may claim, is known only
-    // once it is read.
-    return decodeJpeg(readWhole(source, kMaxPixelStoreBytes), limits);
-}
-
-void writeJpeg(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink) {
-    Picture scratch;
-    const EncoderRows rows = encoderRows(file, scratch);
-    encodeJpegTo(rows, file.metadata, settings.quality, sink);
-}
-
-PictureFile readJpegHandingOn(ByteSource& source, const SizeLimits& limits, RowHandoff& handoff) {
-    const std::uint64_t fileBytes = source.remaining();
-    if (fileBytes == kUnknownLength) return readJpeg(source, limits);
-    return decodeJpegStream(source, fileBytes, limits, &handoff);
-}
-
-void writeJpegRows(const EncoderRows& rows, const PictureMetadata& metadata,
-                   const EncodeSettings& settings, ByteSink& sink) {
-    encodeJpegTo(rows, metadata, settings.quality, sink);
-}
 
 }  // namespace recolor

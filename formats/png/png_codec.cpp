@@ -11,9 +11,10 @@
 #include <string_view>
 
 #include "files/memory_stream.h"
+#include "formats/exif.h"
+#include "formats/format_errors.h"
 #include "formats/format_table.h"
 #include "formats/png/idat_writer.h"
-#include "picture/errors.h"
 #include "picture/pixel_store.h"
 
 // libpng reports failures by jumping back to a setjmp point. Each function below that calls
@@ -325,9 +326,12 @@ bool writeHead(png_structp png, png_infop info, const EncoderRows& rows,
     return true;
 }
 
-// `source` holds `fileBytes` bytes. With a handoff, rows are passed on as they are read.
-PictureFile decodePngStream(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
-                            RowHandoff* handoff = nullptr) {
+}  // namespace
+
+static_assert(kLargestPngSide == PNG_USER_WIDTH_MAX && kLargestPngSide == PNG_USER_HEIGHT_MAX);
+
+PictureFile decodePng(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
+                      RowHandoff* handoff) {
     PngState state;
     state.source = &source;
     state.fileBytes = fileBytes;
@@ -368,7 +372,8 @@ PictureFile decodePngStream(ByteSource& source, std::uint64_t fileBytes, const S
     return result;
 }
 
-void encodePngTo(const EncoderRows& rows, const PictureMetadata& metadata, ByteSink& sink) {
+void encodePng(const EncoderRows& rows, const PictureMetadata& metadata,
+               const EncodeSettings& /*settings*/, ByteSink& sink) {
     PngState state;
     state.sink = &sink;
     state.pending.reserve(kOutputPiece);
@@ -390,46 +395,6 @@ void encodePngTo(const EncoderRows& rows, const PictureMetadata& metadata, ByteS
     handOn(state);
 }
 
-}  // namespace
-
-static_assert(kLargestPngSide == PNG_USER_WIDTH_MAX && kLargestPngSide == PNG_USER_HEIGHT_MAX);
-
-PictureFile decodePng(std::span<const std::uint8_t> file, const SizeLimits& limits) {
-    MemoryByteSource source(file);
-    return decodePngStream(source, file.size(), limits);
-}
-
-std::vector<std::uint8_t> encodePng(const EncoderRows& rows, const PictureMetadata& metadata) {
-    MemoryByteSink sink;
-    encodePngTo(rows, metadata, sink);
-    return sink.take();
-}
-
 bool isPng(std::span<const std::uint8_t> head) { return startsWith(head, "\x89PNG\r\n\x1a\n"); }
-
-PictureFile readPng(ByteSource& source, const SizeLimits& limits) {
-    const std::uint64_t fileBytes = source.remaining();
-    if (fileBytes != kUnknownLength) return decodePngStream(source, fileBytes, limits);
-    // A pipe: its length, which bounds the picture a few bytes may claim, is known only
-    // once it is read.
-    return decodePng(readWhole(source, kMaxPixelStoreBytes), limits);
-}
-
-PictureFile readPngHandingOn(ByteSource& source, const SizeLimits& limits, RowHandoff& handoff) {
-    const std::uint64_t fileBytes = source.remaining();
-    if (fileBytes == kUnknownLength) return readPng(source, limits);
-    return decodePngStream(source, fileBytes, limits, &handoff);
-}
-
-void writePng(const PictureFile& file, const EncodeSettings& /*settings*/, ByteSink& sink) {
-    Picture scratch;
-    const EncoderRows rows = encoderRows(file, scratch);
-    encodePngTo(rows, file.metadata, sink);
-}
-
-void writePngRows(const EncoderRows& rows, const PictureMetadata& metadata,
-                  const EncodeSettings& /*settings*/, ByteSink& sink) {
-    encodePngTo(rows, metadata, sink);
-}
 
 }  // namespace recolor

@@ -8,8 +8,9 @@
 #include <memory>
 #include <new>
 
+#include "formats/exif.h"
+#include "formats/format_errors.h"
 #include "formats/format_table.h"
-#include "picture/errors.h"
 #include "picture/pixel_store.h"
 
 namespace recolor {
@@ -119,12 +120,12 @@ PictureFile decodeWebp(std::span<const std::uint8_t> file, const SizeLimits& lim
     return result;
 }
 
-std::vector<std::uint8_t> encodeWebp(const EncoderRows& rows, const PictureMetadata& metadata,
-                                     int quality, bool lossless) {
+void encodeWebp(const EncoderRows& rows, const PictureMetadata& metadata,
+                const EncodeSettings& settings, ByteSink& sink) {
     WebPConfig config;
     if (!WebPConfigInit(&config)) failOutOfMemory();
-    config.quality = static_cast<float>(quality);
-    config.lossless = lossless ? 1 : 0;
+    config.quality = static_cast<float>(settings.quality);
+    config.lossless = settings.lossless ? 1 : 0;
     // The colours under fully transparent pixels are kept: invisible, but the user's.
     config.exact = 1;
     // A second thread for the analysis: the same file, sooner.
@@ -152,21 +153,11 @@ std::vector<std::uint8_t> encodeWebp(const EncoderRows& rows, const PictureMetad
         if (picture.error_code == VP8_ENC_ERROR_OUT_OF_MEMORY) failOutOfMemory();
         throw PictureFileError(kWriteErrorMessage);
     }
-    return withMetadata({writer.mem, writer.mem + writer.size}, metadata);
+    sink.write(withMetadata({writer.mem, writer.mem + writer.size}, metadata));
 }
 
 bool isWebp(std::span<const std::uint8_t> head) {
     return head.size() >= 12 && startsWith(head, "RIFF") && startsWith(head.subspan(8), "WEBP");
-}
-
-PictureFile readWebp(ByteSource& source, const SizeLimits& limits) {
-    return decodeWebp(readWhole(source, kMaxPixelStoreBytes), limits);
-}
-
-void writeWebp(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink) {
-    Picture scratch;
-    const EncoderRows rows = encoderRows(file, scratch);
-    sink.write(encodeWebp(rows, file.metadata, settings.quality, settings.lossless));
 }
 
 }  // namespace recolor

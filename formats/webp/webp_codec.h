@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "files/byte_stream.h"
 #include "formats/coded_rows.h"
@@ -11,19 +10,17 @@
 // WebP through its library. The decoder takes the whole file and throws PictureFileError with
 // the user's message: the read error for a file cut short, the limits' own for a picture beyond
 // `limits`, the out-of-memory one for a picture over the store limit, the invalid-bitmap one for
-// anything else. The encoder returns the whole file.
+// anything else. The encoder writes the whole file into the sink once it is made.
 namespace recolor {
 
 // The widest and tallest picture libwebp writes.
 inline constexpr std::uint32_t kLargestWebpSide = 16383;
 
 PictureFile decodeWebp(std::span<const std::uint8_t> file, const SizeLimits& limits = {});
-std::vector<std::uint8_t> encodeWebp(const EncoderRows& rows, const PictureMetadata& metadata,
-                                     int quality, bool lossless);
+void encodeWebp(const EncoderRows& rows, const PictureMetadata& metadata,
+                const EncodeSettings& settings, ByteSink& sink);
 
-// The format table's row.
+// The format table's signature.
 bool isWebp(std::span<const std::uint8_t> head);
-PictureFile readWebp(ByteSource& source, const SizeLimits& limits);
-void writeWebp(const PictureFile& file, const EncodeSettings& settings, ByteSink& sink);
 
 }  // namespace recolor

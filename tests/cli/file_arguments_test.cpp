@@ -14,7 +14,7 @@
 #include "app/error_text.h"
 #include "files/memory_stream.h"
 #include "formats/bmp/bmp_writer.h"
-#include "picture/errors.h"
+#include "formats/format_errors.h"
 #include "tests/files/scratch_folder_support.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
 

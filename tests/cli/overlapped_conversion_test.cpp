@@ -18,9 +18,9 @@
 #include "convert/filter_settings.h"
 #include "files/memory_stream.h"
 #include "formats/bmp/bmp_writer.h"
+#include "formats/format_errors.h"
 #include "formats/jpeg/jpeg_codec.h"
 #include "formats/png/png_codec.h"
-#include "picture/errors.h"
 #include "tests/files/scratch_folder_support.h"
 
 namespace recolor {
@@ -50,7 +50,16 @@ std::vector<std::uint8_t> pngOf(const PictureFile& file, bool keepOpacity = fals
     Picture scratch;
     EncoderRows rows = encoderRows(file, scratch);
     rows.alpha = rows.alpha || keepOpacity;
-    return encodePng(rows, file.metadata);
+    MemoryByteSink sink;
+    encodePng(rows, file.metadata, {PictureFormat::Png}, sink);
+    return sink.take();
+}
+
+std::vector<std::uint8_t> jpegOf(const PictureFile& file) {
+    Picture scratch;
+    MemoryByteSink sink;
+    encodeJpeg(encoderRows(file, scratch), {}, {PictureFormat::Jpeg, 90}, sink);
+    return sink.take();
 }
 
 std::uint32_t crcOf(const std::uint8_t* bytes, std::size_t length) {
@@ -130,9 +139,7 @@ TEST_F(OverlappedConversion, SavesTheBytesOfReadingConvertingAndWritingInTurn) {
     for (std::uint32_t y = 0; y < 600; ++y) {
         for (std::uint32_t x = 0; x < 800; ++x) opaqueRows.row(y)[4 * x + 3] = 255;
     }
-    PictureFile photo = noise(1200, 1000, false);
-    Picture scratch;
-    const std::vector<std::uint8_t> jpeg = encodeJpeg(encoderRows(photo, scratch), {}, 90);
+    const std::vector<std::uint8_t> jpeg = jpegOf(noise(1200, 1000, false));
     MemoryByteSink bmp;
     writeBmp(noise(700, 520, false), bmp);
     struct Case {
@@ -164,9 +171,7 @@ TEST_F(OverlappedConversion, SavesTheBytesOfReadingConvertingAndWritingInTurn) {
 
 TEST_F(OverlappedConversion, AReadFailingPartWaySavesNothingAndReportsTheRead) {
     const std::vector<std::uint8_t> png = pngOf(noise(700, 520, false));
-    PictureFile photo = noise(1200, 1000, false);
-    Picture scratch;
-    const std::vector<std::uint8_t> jpeg = encodeJpeg(encoderRows(photo, scratch), {}, 90);
+    const std::vector<std::uint8_t> jpeg = jpegOf(noise(1200, 1000, false));
     struct Cut {
         const char* name;
         const std::vector<std::uint8_t>& file;

@@ -14,7 +14,7 @@
 
 #include "files/file_io.h"
 #include "formats/any_picture.h"
-#include "picture/errors.h"
+#include "formats/format_errors.h"
 #include "tests/files/scratch_folder_support.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
 

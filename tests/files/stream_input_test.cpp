@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "formats/any_picture.h"
-#include "picture/errors.h"
+#include "formats/format_errors.h"
 #include "tests/files/scratch_folder_support.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
 

@@ -14,8 +14,9 @@
 #include "files/memory_stream.h"
 #include "formats/any_picture.h"
 #include "formats/cmyk_profile.h"
+#include "formats/exif.h"
+#include "formats/format_errors.h"
 #include "formats/metadata.h"
-#include "picture/errors.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
 #include "tests/formats/format_fixture_support.h"
 

@@ -17,6 +17,7 @@
 #include "convert/filter_settings.h"
 #include "files/memory_stream.h"
 #include "formats/any_picture.h"
+#include "formats/exif.h"
 #include "formats/metadata.h"
 #include "picture/errors.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"

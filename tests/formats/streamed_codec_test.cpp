@@ -12,7 +12,7 @@
 
 #include "files/memory_stream.h"
 #include "formats/any_picture.h"
-#include "picture/errors.h"
+#include "formats/format_errors.h"
 #include "tests/formats/format_fixture_support.h"
 
 namespace recolor {
@@ -21,14 +21,17 @@ namespace {
 using testing::fixture;
 using testing::fixtureBytes;
 
-// Gives its bytes a few at a time, so that every chunk or segment header straddles a read.
+// Gives its bytes a few at a time, so that every chunk or segment header straddles a read;
+// without `lengthKnown`, as a pipe does, not saying how many are left.
 class PiecewiseSource final : public ByteSource {
   public:
     PiecewiseSource(std::span<const std::uint8_t> bytes, std::size_t piece,
-                    std::size_t failAt = SIZE_MAX)
-        : bytes_(bytes), piece_(piece), failAt_(failAt) {}
+                    std::size_t failAt = SIZE_MAX, bool lengthKnown = true)
+        : bytes_(bytes), piece_(piece), failAt_(failAt), lengthKnown_(lengthKnown) {}
 
-    std::uint64_t remaining() const override { return bytes_.size() - position_; }
+    std::uint64_t remaining() const override {
+        return lengthKnown_ ? bytes_.size() - position_ : kUnknownLength;
+    }
     std::size_t read(std::span<std::uint8_t> target) override {
         const std::size_t count = std::min({target.size(), piece_, bytes_.size() - position_});
         if (count > 0 && position_ + count > failAt_) throw PictureFileError("source failed");
@@ -42,6 +45,7 @@ class PiecewiseSource final : public ByteSource {
     std::size_t position_ = 0;
     std::size_t piece_;
     std::size_t failAt_;
+    bool lengthKnown_;
 };
 
 // Takes `capacity` bytes, then fails as a full disk does.
@@ -109,6 +113,33 @@ TEST(StreamedCodecs, ACutFileIsAReadErrorAndTheSourcesOwnFailurePassesThrough) {
             PiecewiseSource failing(bytes, 5, kept);
             EXPECT_EQ(messageOfReading(failing), "source failed") << kept;
         }
+    }
+}
+
+// A pipe's length is known only at its end. The readers that decode in file order then have the
+// whole file read first, as those that decode from memory always do; either way the file reads
+// as it does from a source of known length, a size its few bytes claim judged by its length.
+TEST(StreamedCodecs, ASourceOfUnknownLengthReadsAsOneOfKnownLength) {
+    for (const char* name :
+         {"png_icc_exif_xmp.png", "jpeg_icc_exif_xmp.jpg", "webp_icc_exif_xmp.webp",
+          "tiff_icc_xmp.tif", "avif_metadata.avif", "heic_metadata.heic"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint8_t> bytes = fixtureBytes(name);
+        const PictureFile whole = fixture(name);
+        PiecewiseSource pipe(bytes, 4096, SIZE_MAX, false);
+        const PictureFile read = readPicture(pipe, FormatSet::all());
+        EXPECT_EQ(read.format, whole.format);
+        EXPECT_TRUE(std::ranges::equal(read.picture.pixelBytes(), whole.picture.pixelBytes()));
+        EXPECT_EQ(read.metadata, whole.metadata);
+    }
+    for (const char* name :
+         {"tall_claim.png", "wide_claim.png", "tall_claim.jpg", "huge_claim.webp"}) {
+        const std::vector<std::uint8_t> bytes = fixtureBytes(name);
+        PiecewiseSource known(bytes, 4096);
+        PiecewiseSource pipe(bytes, 4096, SIZE_MAX, false);
+        const std::string message = messageOfReading(known);
+        EXPECT_FALSE(message.empty()) << name;
+        EXPECT_EQ(messageOfReading(pipe), message) << name;
     }
 }
 

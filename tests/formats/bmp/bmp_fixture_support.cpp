@@ -11,7 +11,7 @@
 #include "formats/any_picture.h"
 #include "formats/bmp/bmp_reader.h"
 #include "formats/bmp/bmp_writer.h"
-#include "picture/errors.h"
+#include "formats/format_errors.h"
 
 namespace recolor::testing {
 namespace {

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "files/memory_stream.h"
-#include "picture/errors.h"
+#include "formats/bmp/bmp_details.h"
+#include "formats/format_errors.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
 
 namespace recolor {
@@ -146,11 +147,11 @@ TEST(BmpReader, ReadsTwentyFourBitsWithEverythingTheHeaderSays) {
     EXPECT_EQ(picture.bitsPerPixel(), 24);
     EXPECT_EQ(picture.rowOrder(), RowOrder::BottomUp);
     EXPECT_THAT(picture.pixelBytes(), ElementsAreArray(pixels));
-    EXPECT_EQ(file.bmp.xPelsPerMeter, 11811);
-    EXPECT_EQ(file.bmp.yPelsPerMeter, -3);
-    EXPECT_EQ(file.bmp.coloursImportant, 9u);
-    EXPECT_EQ(file.bmp.headerKind, HeaderKind::Info);
-    EXPECT_EQ(file.bmp.fileCopy, nullptr);
+    EXPECT_EQ(bmpDetailsOf(file).xPelsPerMeter, 11811);
+    EXPECT_EQ(bmpDetailsOf(file).yPelsPerMeter, -3);
+    EXPECT_EQ(bmpDetailsOf(file).coloursImportant, 9u);
+    EXPECT_EQ(bmpDetailsOf(file).headerKind, HeaderKind::Info);
+    EXPECT_EQ(bmpDetailsOf(file).fileCopy, nullptr);
     // The first stored row is the bottom one.
     EXPECT_EQ(picture.pixel(0, 1), rgb(pixels[2], pixels[1], pixels[0]));
 }
@@ -187,7 +188,7 @@ TEST(BmpReader, ColourCountDefaultsByDepth) {
     const auto pal8 = readBytes(
         BmpFixture{.bitCount = 8, .table = rampTable(256), .pixels = {0, 255, 0, 0, 7, 1, 0, 0}}
             .bytes());
-    EXPECT_EQ(pal8.bmp.coloursUsed, 256u);
+    EXPECT_EQ(bmpDetailsOf(pal8).coloursUsed, 256u);
     EXPECT_EQ(pal8.picture.colourTable().size(), 256u);
     EXPECT_EQ(pal8.picture.pixel(1, 1), rgb(255 * 3 % 256, 0, 255));
 
@@ -196,13 +197,13 @@ TEST(BmpReader, ColourCountDefaultsByDepth) {
         .clrUsed = 3,
         .table = rampTable(3),
         .pixels = {0x2F, 0, 0, 0}}.bytes());
-    EXPECT_EQ(pal4.bmp.coloursUsed, 3u);
+    EXPECT_EQ(bmpDetailsOf(pal4).coloursUsed, 3u);
     EXPECT_EQ(pal4.picture.pixel(0, 1), rgb(6, 253, 2));
     EXPECT_EQ(pal4.picture.pixel(1, 1), 0) << "index 15 lies beyond the three entries";
 
     const auto rgb24 = readBytes(BmpFixture{.clrUsed = 2, .table = rampTable(2)}.bytes());
     EXPECT_EQ(rgb24.picture.colourTable(), rampTable(2));
-    EXPECT_EQ(rgb24.bmp.coloursUsed, 2u);
+    EXPECT_EQ(bmpDetailsOf(rgb24).coloursUsed, 2u);
 }
 
 TEST(BmpReader, CoreHeaderTableEntriesAreThreeBytes) {
@@ -211,8 +212,8 @@ TEST(BmpReader, CoreHeaderTableEntriesAreThreeBytes) {
         .headerSize = 12, .bitCount = 1, .table = table, .pixels = {0x40, 0, 0, 0, 0x80, 0, 0, 0}}
                                            .bytes());
     const Picture& picture = file.picture;
-    EXPECT_EQ(file.bmp.headerKind, HeaderKind::Core);
-    EXPECT_EQ(file.bmp.coloursUsed, 2u);
+    EXPECT_EQ(bmpDetailsOf(file).headerKind, HeaderKind::Core);
+    EXPECT_EQ(bmpDetailsOf(file).coloursUsed, 2u);
     EXPECT_EQ(picture.colourTable(), table);
     EXPECT_EQ(picture.pixel(0, 0), rgb(3, 254, 1));
     EXPECT_EQ(picture.pixel(1, 1), rgb(3, 254, 1));
@@ -334,7 +335,7 @@ TEST(RunLength, EightBitRunsLineEndsDeltasAndTheEnd) {
     const Picture& picture = file.picture;
     EXPECT_EQ(picture.bitsPerPixel(), 32);
     EXPECT_EQ(picture.format().masks, std::nullopt);
-    EXPECT_TRUE(file.bmp.decodedFromCompressed);
+    EXPECT_TRUE(bmpDetailsOf(file).decodedFromCompressed);
     EXPECT_EQ(displayed(picture), (std::vector<std::vector<ColourValue>>{
                                       {K, K, K, R},
                                       {G, B, C, K},
@@ -402,7 +403,7 @@ TEST(RunLength, IndexBeyondThePaletteIsBlackAndSizeImageLimitsTheData) {
     const Picture& picture = file.picture;
     EXPECT_EQ(picture.pixel(0, 0), K);
     EXPECT_EQ(picture.pixel(1, 0), K) << "the second code lies past biSizeImage";
-    EXPECT_EQ(*file.bmp.fileCopy, bytes);
+    EXPECT_EQ(*bmpDetailsOf(file).fileCopy, bytes);
 }
 
 }  // namespace

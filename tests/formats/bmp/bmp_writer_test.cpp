@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/memory_stream.h"
+#include "formats/bmp/bmp_details.h"
 #include "picture/errors.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
 
@@ -105,13 +106,16 @@ TEST(BmpWriter, OffBitsFollowTheTableAndMasks) {
 
 TEST(BmpWriter, ColoursUsedLimitsTheTableUntilAPixelIsWritten) {
     PictureFile file{Picture::create(2, 2, {8, {}}, RowOrder::BottomUp, rampTable(10))};
-    file.bmp.coloursUsed = 4;
-    file.bmp.coloursImportant = 3;
-    file.bmp.xPelsPerMeter = 2835;
-    file.bmp.fileCopy = std::make_shared<const std::vector<std::uint8_t>>(4, 1);
-    file.bmp.revision = file.picture.revision();
-    EXPECT_EQ(writeBytes(file), *file.bmp.fileCopy) << "a file copy stands for unwritten pixels";
-    file.bmp.fileCopy.reset();
+    BmpDetails details;
+    details.coloursUsed = 4;
+    details.coloursImportant = 3;
+    details.xPelsPerMeter = 2835;
+    details.fileCopy = std::make_shared<const std::vector<std::uint8_t>>(4, 1);
+    details.revision = file.picture.revision();
+    file.bmp = std::make_shared<const BmpDetails>(details);
+    EXPECT_EQ(writeBytes(file), *details.fileCopy) << "a file copy stands for unwritten pixels";
+    details.fileCopy.reset();
+    file.bmp = std::make_shared<const BmpDetails>(details);
     EXPECT_EQ(fieldU32(writeBytes(file), 46), 4u);
     EXPECT_EQ(fieldU32(writeBytes(file), 50), 3u);
     PictureFile copy = file;

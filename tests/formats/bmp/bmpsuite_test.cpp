@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/bmp/bmp_details.h"
 #include "picture/errors.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
 
@@ -47,14 +48,14 @@ void expectRoundTrip(const std::string& name, const std::vector<std::uint8_t>& f
                      const PictureFile& read) {
     const Picture& picture = read.picture;
     const auto written = writeBytes(read);
-    if (read.bmp.fileCopy) {
+    if (bmpDetailsOf(read).fileCopy) {
         EXPECT_TRUE(written == file) << name << ": compressed file written back unchanged";
     }
     const Picture again = readPictureBytes(written);
     EXPECT_EQ(again.width(), picture.width()) << name;
     EXPECT_EQ(again.height(), picture.height()) << name;
     EXPECT_EQ(again.rowOrder(), picture.rowOrder()) << name;
-    if (read.bmp.fileCopy) {
+    if (bmpDetailsOf(read).fileCopy) {
         return;
     }
     EXPECT_EQ(again.format().bitsPerPixel, picture.bitsPerPixel()) << name;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/memory_stream.h"
+#include "formats/any_picture.h"
 #include "formats/png/png_codec.h"
 #include "picture/errors.h"
 
@@ -99,7 +100,9 @@ TEST(PngPictureData, IsByteForByteWhatLibpngWritesAlone) {
                 rows.height = shape.height;
                 const auto expected = libpngFile(rows);
                 ASSERT_FALSE(expected.empty());
-                EXPECT_EQ(encodePng(rows, {}), expected)
+                MemoryByteSink encoded;
+                encodePng(rows, {}, {PictureFormat::Png}, encoded);
+                EXPECT_EQ(encoded.bytes(), expected)
                     << shape.width << " x " << shape.height << ", " << layout.bytesPerPixel
                     << " bytes a pixel, alpha " << layout.alpha << ", content "
                     << static_cast<int>(content);
@@ -134,12 +137,12 @@ TEST(PngPictureData, ASinkFailingOnTheSecondThreadIsTheCallersFailure) {
         for (int x = 0; x < 1500 * 3; ++x) rows.row(y)[x] = static_cast<std::uint8_t>(random());
     }
     MemoryByteSink whole;
-    writePng(file, {}, whole);
+    writePicture(file, {PictureFormat::Png}, whole);
     const std::size_t size = whole.bytes().size();
     for (const std::size_t capacity : {std::size_t{0}, std::size_t{100}, size / 2, size - 1}) {
         FillingSink sink(capacity);
         try {
-            writePng(file, {}, sink);
+            writePicture(file, {PictureFormat::Png}, sink);
             ADD_FAILURE() << "capacity " << capacity;
         } catch (const PictureFileError& error) {
             EXPECT_STREQ(error.what(), "disk full") << capacity;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "picture/errors.h"
+
+// The messages of the format layer: what the readers and writers of picture files say about a
+// file beside the read, write and out-of-memory failures every layer shares. Each is thrown as
+// PictureFileError, and shown as it is.
+namespace recolor {
+
+// What the BMP reader says of bytes that are no picture, and every other reader of a file it
+// cannot decode, so that a broken file reads the same whatever its format.
+inline constexpr const char* kInvalidBitmapMessage = "ビットマップ画像が無効です";
+
+// A file of a picture format recolor knows by its first bytes but does not read: the format's
+// name, then this.
+inline constexpr const char* kUnsupportedFormatSuffix = " 画像には対応していません";
+
+// A picture to be written in a format recolor only reads: the format's name, then this.
+inline constexpr const char* kUnwritableFormatSuffix = " 画像の書き込みには対応していません";
+
+// A picture larger than a limit recolor-cli was given or that of the format it is to be
+// written in: the text before and after the number.
+inline constexpr const char* kTooManyPixelsPrefix = "画像のピクセル数が上限の ";
+inline constexpr const char* kTooManyPixelsSuffix = " を超えています";
+inline constexpr const char* kSideLimitInfix = " 画像の幅と高さは ";
+inline constexpr const char* kSideLimitSuffix = " ピクセルまでです";
+
+// An animation or any other file of several pictures, which would otherwise be converted as its
+// first one alone.
+inline constexpr const char* kSeveralPicturesMessage =
+    "複数の画像を含むファイルには対応していません";
+
+}  // namespace recolor

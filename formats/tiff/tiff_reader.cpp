@@ -1,0 +1,369 @@
+#include <tiffio.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "formats/coded_rows.h"
+#include "formats/format_errors.h"
+#include "formats/format_table.h"
+#include "formats/tiff/tiff_codec.h"
+#include "formats/tiff/tiff_exif.h"
+#include "formats/tiff/tiff_io.h"
+#include "picture/channel_layout.h"
+
+// The TIFF reader: the first directory's samples, in strips or tiles, planes interleaved, made
+// into the picture's BGR or BGRA rows one row at a time.
+namespace recolor {
+namespace {
+
+[[noreturn]] void refuse() { throw PictureFileError(kInvalidBitmapMessage); }
+
+// How the file's samples make the picture's pixels.
+struct Layout {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    unsigned bits = 8;      // of each sample: 1, 2, 4, 8 or 16
+    unsigned samples = 3;   // of each pixel in the file
+    unsigned colours = 3;   // 1 grey or palette, 3 RGB, 4 CMYK; the first extra sample is opacity
+    bool separate = false;  // each sample in a plane of its own
+    bool whiteIsZero = false;
+    bool palette = false;
+    bool alpha = false;
+    bool associated = false;                                   // colours premultiplied by opacity
+    std::uint32_t largest = 255;                               // a sample's largest value
+    std::array<std::array<std::uint8_t, 3>, 256> colourMap{};  // RGB of each palette index
+};
+
+std::uint8_t to8Bits(std::uint32_t value, unsigned bits) {
+    if (bits == 8) return static_cast<std::uint8_t>(value);
+    return nearest8Bits(value, bits);
+}
+
+// The palette of a file with `bits`-bit indices. Old writers stored 8-bit values in the 16-bit
+// table; a table without any value above 255 is taken for one, as other readers take it.
+void readColourMap(TIFF* tiff, Layout& layout) {
+    std::uint16_t* red = nullptr;
+    std::uint16_t* green = nullptr;
+    std::uint16_t* blue = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) == 0 || red == nullptr ||
+        green == nullptr || blue == nullptr) {
+        refuse();
+    }
+    const std::size_t entries = std::size_t{1} << layout.bits;
+    bool sixteen = false;
+    for (std::size_t i = 0; i < entries; ++i) {
+        sixteen = sixteen || red[i] > 255 || green[i] > 255 || blue[i] > 255;
+    }
+    for (std::size_t i = 0; i < entries; ++i) {
+        const unsigned bits = sixteen ? 16 : 8;
+        layout.colourMap[i] = {to8Bits(red[i], bits), to8Bits(green[i], bits),
+                               to8Bits(blue[i], bits)};
+    }
+}
+
+// What the first directory describes, or the invalid-bitmap refusal for what is not read:
+// samples that are not unsigned integers of 1 to 16 bits, and colour models beside grey,
+// palette, RGB, CMYK and JPEG's YCbCr.
+Layout layoutOf(TIFF* tiff) {
+    Layout layout;
+    std::uint16_t bits = 0;
+    std::uint16_t samples = 0;
+    std::uint16_t sampleFormat = 0;
+    std::uint16_t planes = 0;
+    std::uint16_t photometric = 0;
+    std::uint16_t compression = 0;
+    if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width) == 0 ||
+        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height) == 0 ||
+        TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) == 0) {
+        refuse();
+    }
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planes);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) refuse();
+    if (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID) refuse();
+    layout.bits = bits;
+    layout.samples = samples;
+    layout.largest = (1u << bits) - 1;
+    layout.separate = planes == PLANARCONFIG_SEPARATE;
+    switch (photometric) {
+        case PHOTOMETRIC_MINISWHITE:
+            layout.whiteIsZero = true;
+            [[fallthrough]];
+        case PHOTOMETRIC_MINISBLACK:
+            layout.colours = 1;
+            break;
+        case PHOTOMETRIC_PALETTE:
+            if (bits > 8) refuse();
+            layout.colours = 1;
+            layout.palette = true;
+            readColourMap(tiff, layout);
+            break;
+        case PHOTOMETRIC_RGB:
+            break;
+        case PHOTOMETRIC_SEPARATED: {
+            std::uint16_t inks = 0;
+            TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inks);
+            if (inks != INKSET_CMYK) refuse();
+            layout.colours = 4;
+            break;
+        }
+        case PHOTOMETRIC_YCBCR:
+            // libjpeg turns it into RGB; the other compressions would need the subsampling
+            // undone here.
+            if (compression != COMPRESSION_JPEG || bits != 8 || layout.separate) refuse();
+            if (TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) == 0) refuse();
+            break;
+        default:
+            refuse();
+    }
+    // Planes are interleaved byte by byte.
+    if (layout.samples < layout.colours || (layout.separate && bits < 8)) refuse();
+    if (layout.samples > layout.colours) {
+        // Any first extra sample is opacity, as other readers take it: writers often leave
+        // it unspecified.
+        std::uint16_t extras = 0;
+        std::uint16_t* kinds = nullptr;
+        layout.alpha = true;
+        if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extras, &kinds) != 0 && extras > 0 &&
+            kinds != nullptr) {
+            layout.associated = kinds[0] == EXTRASAMPLE_ASSOCALPHA;
+        }
+    }
+    return layout;
+}
+
+std::uint32_t sampleAt(const std::uint8_t* row, std::size_t index, unsigned bits) {
+    if (bits == 8) return row[index];
+    if (bits == 16) {
+        // libtiff has put the samples in this machine's byte order.
+        std::uint16_t value = 0;
+        std::memcpy(&value, row + 2 * index, 2);
+        return value;
+    }
+    const std::size_t bit = index * bits;
+    return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+}
+
+std::uint8_t inkless(std::uint8_t ink, std::uint8_t black) {
+    return static_cast<std::uint8_t>(((255 - ink) * (255 - black) + 127) / 255);
+}
+
+// One row of `count` pixels of the file's samples, interleaved, as BGR or BGRA.
+void convertRow(const Layout& layout, const std::uint8_t* in, std::uint32_t count,
+                std::uint8_t* out) {
+    const unsigned outBytes = layout.alpha ? 4 : 3;
+    const unsigned samples = layout.samples;
+    if (layout.bits == 8 && !layout.associated && !layout.palette && !layout.whiteIsZero &&
+        layout.colours != 4) {
+        for (std::uint32_t x = 0; x < count; ++x, in += samples, out += outBytes) {
+            const unsigned last = layout.colours - 1;
+            out[0] = in[last];
+            out[1] = in[last / 2];
+            out[2] = in[0];
+            if (layout.alpha) out[3] = in[layout.colours];
+        }
+        return;
+    }
+    std::uint32_t value[4] = {};
+    for (std::uint32_t x = 0; x < count; ++x, out += outBytes) {
+        const std::size_t first = std::size_t{x} * samples;
+        for (unsigned c = 0; c < layout.colours; ++c)
+            value[c] = sampleAt(in, first + c, layout.bits);
+        const std::uint32_t alpha =
+            layout.alpha ? sampleAt(in, first + layout.colours, layout.bits) : layout.largest;
+        if (layout.whiteIsZero) value[0] = layout.largest - value[0];
+        if (layout.associated && !layout.palette) {
+            for (unsigned c = 0; c < layout.colours; ++c) {
+                value[c] = alpha == 0 ? 0
+                                      : std::min<std::uint32_t>(
+                                            layout.largest,
+                                            (value[c] * layout.largest + alpha / 2) / alpha);
+            }
+        }
+        if (layout.palette) {
+            const auto& rgb = layout.colourMap[value[0]];
+            out[0] = rgb[2];
+            out[1] = rgb[1];
+            out[2] = rgb[0];
+        } else if (layout.colours == 4) {
+            const std::uint8_t black = to8Bits(value[3], layout.bits);
+            out[0] = inkless(to8Bits(value[2], layout.bits), black);
+            out[1] = inkless(to8Bits(value[1], layout.bits), black);
+            out[2] = inkless(to8Bits(value[0], layout.bits), black);
+        } else {
+            const unsigned last = layout.colours - 1;
+            out[0] = to8Bits(value[last], layout.bits);
+            out[1] = to8Bits(value[last / 2], layout.bits);
+            out[2] = to8Bits(value[0], layout.bits);
+        }
+        if (layout.alpha) out[3] = to8Bits(alpha, layout.bits);
+    }
+}
+
+// A buffer for decoded strips or tiles, refused before allocating beyond kLargestTiffBlock.
+std::unique_ptr<std::uint8_t[]> bufferOf(std::uint64_t bytes) {
+    if (bytes == 0 || bytes > kLargestTiffBlock) failOutOfMemory();
+    return std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(bytes));
+}
+
+// Reads the same strip or tile of every plane and interleaves their samples into `target`;
+// `planeBytes` is one plane's share.
+template <typename ReadPlane>
+bool readPlanes(const Layout& layout, std::uint64_t planeBytes, std::uint8_t* scratch,
+                std::uint8_t* target, ReadPlane readPlane) {
+    if (!layout.separate) return readPlane(0u, target);
+    const unsigned sampleBytes = layout.bits / 8;
+    const std::uint64_t values = planeBytes / sampleBytes;
+    for (unsigned s = 0; s < layout.samples; ++s) {
+        if (!readPlane(s, scratch)) return false;
+        for (std::uint64_t i = 0; i < values; ++i) {
+            std::memcpy(target + (i * layout.samples + s) * sampleBytes, scratch + i * sampleBytes,
+                        sampleBytes);
+        }
+    }
+    return true;
+}
+
+bool readStrips(TIFF* tiff, const Layout& layout, RowsFromTop rows) {
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, layout.height);
+    // One plane's row; the interleaved row holds all of them.
+    const std::uint64_t planeRowBytes = TIFFScanlineSize64(tiff);
+    const std::uint64_t rowBytes = planeRowBytes * (layout.separate ? layout.samples : 1);
+    if (planeRowBytes == 0 || rowBytes > kLargestTiffBlock / rowsPerStrip) failOutOfMemory();
+    const auto band = bufferOf(rowBytes * rowsPerStrip);
+    const auto scratch = layout.separate ? bufferOf(planeRowBytes * rowsPerStrip) : nullptr;
+    const std::uint32_t strips = (layout.height - 1) / rowsPerStrip + 1;
+    for (std::uint32_t strip = 0; strip < strips; ++strip) {
+        const std::uint32_t top = strip * rowsPerStrip;
+        const std::uint32_t count = std::min(rowsPerStrip, layout.height - top);
+        const auto planeBytes = static_cast<tmsize_t>(planeRowBytes * count);
+        const bool read =
+            readPlanes(layout, planeRowBytes * count, scratch.get(), band.get(),
+                       [&](unsigned plane, std::uint8_t* target) {
+                           return TIFFReadEncodedStrip(tiff, plane * strips + strip, target,
+                                                       planeBytes) == planeBytes;
+                       });
+        if (!read) return false;
+        for (std::uint32_t y = 0; y < count; ++y) {
+            convertRow(layout, band.get() + y * rowBytes, layout.width, rows.row(top + y));
+        }
+    }
+    return true;
+}
+
+bool readTiles(TIFF* tiff, const Layout& layout, RowsFromTop rows) {
+    std::uint32_t tileWidth = 0;
+    std::uint32_t tileHeight = 0;
+    TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
+    const std::uint64_t planeRowBytes = TIFFTileRowSize64(tiff);
+    const std::uint64_t planeBytes = TIFFTileSize64(tiff);
+    if (tileWidth == 0 || tileHeight == 0 || planeRowBytes == 0 ||
+        planeBytes != planeRowBytes * tileHeight) {
+        refuse();
+    }
+    const unsigned planes = layout.separate ? layout.samples : 1;
+    const std::uint64_t rowBytes = planeRowBytes * planes;
+    if (planeBytes > kLargestTiffBlock / planes) failOutOfMemory();
+    const auto tile = bufferOf(planeBytes * planes);
+    const auto scratch = layout.separate ? bufferOf(planeBytes) : nullptr;
+    const unsigned outBytes = layout.alpha ? 4 : 3;
+    for (std::uint32_t top = 0; top < layout.height; top += tileHeight) {
+        for (std::uint32_t left = 0; left < layout.width; left += tileWidth) {
+            const bool read = readPlanes(
+                layout, planeBytes, scratch.get(), tile.get(),
+                [&](unsigned plane, std::uint8_t* target) {
+                    const std::uint32_t index = TIFFComputeTile(tiff, left, top, 0, plane);
+                    return TIFFReadEncodedTile(tiff, index, target,
+                                               static_cast<tmsize_t>(planeBytes)) ==
+                           static_cast<tmsize_t>(planeBytes);
+                });
+            if (!read) return false;
+            const std::uint32_t count = std::min(tileWidth, layout.width - left);
+            const std::uint32_t tileRows = std::min(tileHeight, layout.height - top);
+            for (std::uint32_t y = 0; y < tileRows; ++y) {
+                convertRow(layout, tile.get() + y * rowBytes, count,
+                           rows.row(top + y) + std::size_t{left} * outBytes);
+            }
+            // Stops at the last column before `left` could wrap around.
+            if (layout.width - left <= tileWidth) break;
+        }
+        if (layout.height - top <= tileHeight) break;
+    }
+    return true;
+}
+
+// Whether every strip or tile lies inside the file: one that reaches past its end was cut off.
+bool dataWithinFile(TIFF* tiff, std::uint64_t fileBytes) {
+    const std::uint32_t pieces = TIFFNumberOfStrips(tiff);
+    for (std::uint32_t i = 0; i < pieces; ++i) {
+        int failed = 0;
+        const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, i, &failed);
+        const std::uint64_t bytes = TIFFGetStrileByteCountWithErr(tiff, i, &failed);
+        if (failed != 0) return true;  // libtiff judges it when it reads
+        if (offset > fileBytes || bytes > fileBytes - offset) return false;
+    }
+    return true;
+}
+
+// Whether the file holds pages beyond the first. Reduced copies of the first, previews that
+// some writers chain behind it, are not pages; thumbnails in SubIFDs are not in the chain at
+// all. Only the first few directories are looked at, so that a long chain costs little. A
+// directory that cannot be read makes the file a broken one.
+bool hasSeveralPages(TIFF* tiff, const TiffState& state) {
+    if (TIFFLastDirectory(tiff) != 0) return false;
+    constexpr tdir_t kLookedAt = 8;
+    const tdir_t count = TIFFNumberOfDirectories(tiff);
+    if (count > kLookedAt) return true;
+    bool several = false;
+    for (tdir_t page = 1; page < count && !several; ++page) {
+        std::uint32_t kind = 0;
+        if (TIFFSetDirectory(tiff, page) == 0) throwReadFailure(state);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_SUBFILETYPE, &kind);
+        several = (kind & FILETYPE_REDUCEDIMAGE) == 0;
+    }
+    if (count > 1 && TIFFSetDirectory(tiff, 0) == 0) throwReadFailure(state);
+    return several;
+}
+
+}  // namespace
+
+PictureFile decodeTiff(std::span<const std::uint8_t> file, const SizeLimits& limits) {
+    TiffState state;
+    state.input = file;
+    const TiffHandle tiff = openTiff(state, "rm");
+    if (tiff == nullptr) throwReadFailure(state);
+    if (hasSeveralPages(tiff.get(), state)) throw PictureFileError(kSeveralPicturesMessage);
+    const Layout layout = layoutOf(tiff.get());
+    checkSizeLimits(limits, layout.width, layout.height);
+    if (!fitsStoreLimit(layout.width, layout.height, layout.alpha)) failOutOfMemory();
+    if (!dataWithinFile(tiff.get(), file.size())) throw PictureFileError(kReadErrorMessage);
+
+    PictureFile result;
+    result.format = PictureFormat::Tiff;
+    result.picture = decodeTarget(layout.width, layout.height, layout.alpha);
+    const RowsFromTop rows = writableRowsFromTop(result.picture);
+    const bool read = TIFFIsTiled(tiff.get()) != 0 ? readTiles(tiff.get(), layout, rows)
+                                                   : readStrips(tiff.get(), layout, rows);
+    // libtiff passes over a tag it cannot read; a file that ends before its tags do is cut
+    // short all the same.
+    if (!read || state.cutShort) throwReadFailure(state);
+    result.metadata = tiffMetadataOf(tiff.get());
+    return result;
+}
+
+bool isTiff(std::span<const std::uint8_t> head) {
+    return startsWith(head, std::string_view("II*\0", 4)) ||
+           startsWith(head, std::string_view("MM\0*", 4)) ||
+           startsWith(head, std::string_view("II+\0", 4)) ||
+           startsWith(head, std::string_view("MM\0+", 4));
+}
+
+}  // namespace recolor
