@@ -29,7 +29,7 @@ constexpr std::array<FormatRow, 7> kFormats{{
     {PictureFormat::Tiff, "tiff", "TIFF", ".tif", ".tiff", isTiff, 0, readWholeFile<decodeTiff>,
      writeAsRows<encodeTiff>, nullptr},
     // Before HEIC: both are HEIF files, told apart by their brands.
-    {PictureFormat::Avif, "avif", "AVIF", ".avif", "", isAvif, kLargestAvifSide,
+    {PictureFormat::Avif, "avif", "AVIF", ".avif", "", hasAvifBrand, kLargestAvifSide,
      readWholeFile<decodeAvif>, writeAsRows<encodeAvif>, nullptr},
     {PictureFormat::Heic, "heic", "HEIC", ".heic", ".heif", isHeic, 0, readWholeFile<decodeHeic>,
      nullptr, nullptr},
@@ -117,6 +117,11 @@ bool hasIsoBrand(std::span<const std::uint8_t> head, std::initializer_list<std::
         if (isOneOf(head.subspan(at, 4))) return true;
     }
     return false;
+}
+
+bool hasAvifBrand(std::span<const std::uint8_t> head) {
+    return hasIsoBrand(head, {"avif", "avis"}) ||
+           (hasIsoBrand(head, {"mif1", "msf1"}) && hasIsoBrand(head, {"avif", "avis"}, true));
 }
 
 std::span<const FormatRow> formatTable() { return kFormats; }

@@ -59,6 +59,11 @@ inline bool startsWith(std::span<const std::uint8_t> bytes, std::string_view mar
 bool hasIsoBrand(std::span<const std::uint8_t> head, std::initializer_list<std::string_view> brands,
                  bool compatible = false);
 
+// Whether the ISO media file that `head` begins holds AV1 pictures: an AVIF file, or a plain HEIF
+// file that lists AVIF among its brands. Kept here because HEIC's signature must leave those
+// files to the AVIF reader, and one codec never looks into another.
+bool hasAvifBrand(std::span<const std::uint8_t> head);
+
 std::span<const FormatRow> formatTable();
 const FormatRow& formatRow(PictureFormat format);
 

@@ -303,10 +303,4 @@ void encodeAvif(const EncoderRows& rows, const PictureMetadata& metadata,
     sink.write({output.data, output.size});
 }
 
-bool isAvif(std::span<const std::uint8_t> head) {
-    // A plain HEIF file that lists AVIF among its brands holds an AV1 picture.
-    return hasIsoBrand(head, {"avif", "avis"}) ||
-           (hasIsoBrand(head, {"mif1", "msf1"}) && hasIsoBrand(head, {"avif", "avis"}, true));
-}
-
 }  // namespace recolor

@@ -21,7 +21,6 @@ PictureFile decodeAvif(std::span<const std::uint8_t> file, const SizeLimits& lim
 void encodeAvif(const EncoderRows& rows, const PictureMetadata& metadata,
                 const EncodeSettings& settings, ByteSink& sink);
 
-// The format table's signature.
-bool isAvif(std::span<const std::uint8_t> head);
+// Its signature, hasAvifBrand(), sits in the format table, which HEIC's signature also asks.
 
 }  // namespace recolor

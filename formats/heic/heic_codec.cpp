@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/avif/avif_codec.h"
 #include "formats/coded_rows.h"
 #include "formats/exif.h"
 #include "formats/format_errors.h"
@@ -175,7 +174,7 @@ PictureFile decodeHeic(std::span<const std::uint8_t> file, const SizeLimits& lim
 
 bool isHeic(std::span<const std::uint8_t> head) {
     return hasIsoBrand(head, {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"}) &&
-           !isAvif(head);
+           !hasAvifBrand(head);
 }
 
 }  // namespace recolor
