@@ -10,7 +10,6 @@
 #include <ostream>
 #include <system_error>
 
-#include "app/error_text.h"
 #include "cli/batch_run.h"
 #include "cli/file_arguments.h"
 #include "cli/output_format.h"
@@ -21,6 +20,7 @@
 #include "convert/filter_settings.h"
 #include "files/file_io.h"
 #include "picture/errors.h"
+#include "text/final_stop.h"
 #include "text/str_to_int.h"
 
 namespace recolor::cli {
