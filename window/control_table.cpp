@@ -113,6 +113,7 @@ std::vector<ControlId> tabOrder() {
     }
     std::ranges::sort(chain, {}, &Control::tabIndex);
     std::vector<ControlId> ids;
+    ids.reserve(chain.size());
     for (const Control* c : chain) ids.push_back(c->id);
     return ids;
 }

@@ -21,16 +21,6 @@ std::vector<std::uint8_t> fileBytes(const QString& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-// A 3 x 2 picture, bottom row first in the file: top row red, green, blue; bottom row greys.
-std::vector<std::uint8_t> smallBmp() {
-    BmpFixture bmp;
-    bmp.width = 3;
-    bmp.height = 2;
-    bmp.pixels = {10, 10, 10,  20, 20,  20, 30,  30, 30, 0, 0, 0,   // bottom row + padding
-                  0,  0,  255, 0,  255, 0,  255, 0,  0,  0, 0, 0};  // top row + padding
-    return bmp.bytes();
-}
-
 class LoadSave : public WindowTest {
   protected:
     void SetUp() override {
@@ -66,7 +56,7 @@ TEST_F(LoadSave, CancelInEitherDialogKeepsTheDisplayAsItWas) {
 
 // Load, convert, go back, convert again and save, all through the real window.
 TEST_F(LoadSave, ARoundTripShowsEachPictureAndSavesWhatIsShown) {
-    writeFile(path("small.bmp"), smallBmp());
+    writeFile(path("small.bmp"), threeByTwoBmp());
     answerOpenDialog(path("small.bmp"));
     answerSaveDialog(path("out.bmp"));
     click(form->Button2);
@@ -95,7 +85,7 @@ TEST_F(LoadSave, ARoundTripShowsEachPictureAndSavesWhatIsShown) {
 }
 
 TEST_F(LoadSave, AFailedLoadKeepsTheDisplayAndItsSize) {
-    writeFile(path("small.bmp"), smallBmp());
+    writeFile(path("small.bmp"), threeByTwoBmp());
     ScriptedDialog* open = answerOpenDialog(path("small.bmp"));
     click(form->Button2);
     const Picture loaded = form->Image1->picture();
@@ -136,7 +126,7 @@ class ResizeLog : public QObject {
 };
 
 TEST_F(LoadSave, TheDisplayTakesThePicturesHeightFirstThenItsWidth) {
-    writeFile(path("small.bmp"), smallBmp());
+    writeFile(path("small.bmp"), threeByTwoBmp());
     answerOpenDialog(path("small.bmp"));
     ResizeLog log;
     form->Image1->installEventFilter(&log);

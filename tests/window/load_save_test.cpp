@@ -10,17 +10,7 @@
 namespace recolor::testing {
 namespace {
 
-// A 3 x 2 picture, bottom row first in the file: top row red, green, blue; bottom row greys.
-std::vector<std::uint8_t> smallBmp() {
-    BmpFixture bmp;
-    bmp.width = 3;
-    bmp.height = 2;
-    bmp.pixels = {10, 10, 10,  20, 20,  20, 30,  30, 30, 0, 0, 0,   // bottom row + padding
-                  0,  0,  255, 0,  255, 0,  255, 0,  0,  0, 0, 0};  // top row + padding
-    return bmp.bytes();
-}
-
-void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
@@ -57,7 +47,7 @@ TEST_F(LoadSave, CancelInEitherDialogChangesNothing) {
 }
 
 TEST_F(LoadSave, LoadNamesTheFileThenPutsThePictureEverywhereAndSizesTheDisplay) {
-    writeBytes(folder.file("small.bmp"), smallBmp());
+    writeFile(folder.file("small.bmp"), threeByTwoBmp());
     port().openAnswer = folder.file("small.bmp");
     model().multiply();  // a conversion before the load is forgotten by it
     port().steps.clear();
@@ -83,9 +73,9 @@ TEST_F(LoadSave, LoadNamesTheFileThenPutsThePictureEverywhereAndSizesTheDisplay)
 }
 
 TEST_F(LoadSave, AFailedLoadHasSetTheCaptionFirstAndKeepsEveryPicture) {
-    writeBytes(folder.file("small.bmp"), smallBmp());
-    writeBytes(folder.file("notes.txt"),
-               {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!'});
+    writeFile(folder.file("small.bmp"), threeByTwoBmp());
+    writeFile(folder.file("notes.txt"),
+              {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!'});
     port().openAnswer = folder.file("small.bmp");
     model().load();
     const Picture loaded = model().working().picture;
@@ -110,7 +100,7 @@ TEST_F(LoadSave, AFailedLoadHasSetTheCaptionFirstAndKeepsEveryPicture) {
 }
 
 TEST_F(LoadSave, AnEmptyFileLoadsAsAnEmptyPictureThatRevertsAndSavesAsAnEmptyFile) {
-    writeBytes(folder.file("empty.bmp"), {});
+    writeFile(folder.file("empty.bmp"), {});
     port().openAnswer = folder.file("empty.bmp");
     port().saveAnswer = folder.file("empty-again.bmp");
     model().load();
@@ -136,7 +126,7 @@ TEST_F(LoadSave, SavingRightAfterStartNamesTheFileThenWritesTheSamplesBytes) {
 }
 
 TEST_F(LoadSave, SavingANameWithoutExtensionReplacesExactlyThatFile) {
-    writeBytes(folder.file("picture"), {1, 2, 3});  // replaced without a question
+    writeFile(folder.file("picture"), {1, 2, 3});  // replaced without a question
     port().saveAnswer = folder.file("picture");
     model().multiply();
     model().save();
@@ -163,7 +153,7 @@ TEST_F(LoadSave, ALoadGivesTheSpareStoreUpAndPreparesOneForTheNewPicture) {
     model().multiply();
     model().revert();
     ASSERT_TRUE(model().spareStore().ready());
-    writeBytes(folder.file("small.bmp"), smallBmp());
+    writeFile(folder.file("small.bmp"), threeByTwoBmp());
     port().openAnswer = folder.file("small.bmp");
     model().load();
     EXPECT_FALSE(model().spareStore().ready());  // too small to be worth preparing
