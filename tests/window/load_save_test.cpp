@@ -17,7 +17,7 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
     ASSERT_TRUE(file.good()) << path;
 }
 
-class LoadSave : public ::testing::Test {
+class ModelLoadSave : public ::testing::Test {
   protected:
     FakePort& port() { return window.port; }
     WindowModel& model() { return window.model; }
@@ -33,7 +33,7 @@ class LoadSave : public ::testing::Test {
     StartedWindow window;
 };
 
-TEST_F(LoadSave, CancelInEitherDialogChangesNothing) {
+TEST_F(ModelLoadSave, CancelInEitherDialogChangesNothing) {
     const Picture before = model().working().picture;
     port().steps.clear();
     model().load();
@@ -46,7 +46,7 @@ TEST_F(LoadSave, CancelInEitherDialogChangesNothing) {
     EXPECT_TRUE(port().errors.empty());
 }
 
-TEST_F(LoadSave, LoadNamesTheFileThenPutsThePictureEverywhereAndSizesTheDisplay) {
+TEST_F(ModelLoadSave, LoadNamesTheFileThenPutsThePictureEverywhereAndSizesTheDisplay) {
     writeFile(folder.file("small.bmp"), threeByTwoBmp());
     port().openAnswer = folder.file("small.bmp");
     model().multiply();  // a conversion before the load is forgotten by it
@@ -72,7 +72,7 @@ TEST_F(LoadSave, LoadNamesTheFileThenPutsThePictureEverywhereAndSizesTheDisplay)
     EXPECT_EQ(model().working().picture.width(), 3);
 }
 
-TEST_F(LoadSave, AFailedLoadHasSetTheCaptionFirstAndKeepsEveryPicture) {
+TEST_F(ModelLoadSave, AFailedLoadHasSetTheCaptionFirstAndKeepsEveryPicture) {
     writeFile(folder.file("small.bmp"), threeByTwoBmp());
     writeFile(folder.file("notes.txt"),
               {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!'});
@@ -99,7 +99,7 @@ TEST_F(LoadSave, AFailedLoadHasSetTheCaptionFirstAndKeepsEveryPicture) {
     expectBothShare(loaded);
 }
 
-TEST_F(LoadSave, AnEmptyFileLoadsAsAnEmptyPictureThatRevertsAndSavesAsAnEmptyFile) {
+TEST_F(ModelLoadSave, AnEmptyFileLoadsAsAnEmptyPictureThatRevertsAndSavesAsAnEmptyFile) {
     writeFile(folder.file("empty.bmp"), {});
     port().openAnswer = folder.file("empty.bmp");
     port().saveAnswer = folder.file("empty-again.bmp");
@@ -115,7 +115,7 @@ TEST_F(LoadSave, AnEmptyFileLoadsAsAnEmptyPictureThatRevertsAndSavesAsAnEmptyFil
     EXPECT_EQ(readBytes(folder.file("empty-again.bmp")), std::vector<std::uint8_t>{});
 }
 
-TEST_F(LoadSave, SavingRightAfterStartNamesTheFileThenWritesTheSamplesBytes) {
+TEST_F(ModelLoadSave, SavingRightAfterStartNamesTheFileThenWritesTheSamplesBytes) {
     port().saveAnswer = folder.file("out.bmp");
     port().steps.clear();
     model().save();
@@ -125,7 +125,7 @@ TEST_F(LoadSave, SavingRightAfterStartNamesTheFileThenWritesTheSamplesBytes) {
     EXPECT_TRUE(readBytes(folder.file("out.bmp")) == sampleFileBytes());
 }
 
-TEST_F(LoadSave, SavingANameWithoutExtensionReplacesExactlyThatFile) {
+TEST_F(ModelLoadSave, SavingANameWithoutExtensionReplacesExactlyThatFile) {
     writeFile(folder.file("picture"), {1, 2, 3});  // replaced without a question
     port().saveAnswer = folder.file("picture");
     model().multiply();
@@ -135,11 +135,11 @@ TEST_F(LoadSave, SavingANameWithoutExtensionReplacesExactlyThatFile) {
     const std::vector<std::uint8_t> written = readBytes(folder.file("picture"));
     ASSERT_EQ(written.size(), sampleFileBytes().size());
     const Picture reread = readPictureBytes(written);
-    EXPECT_EQ(reread.pixel(600, 400), model().working().picture.pixel(600, 400));
+    EXPECT_TRUE(samePixels(reread, model().working().picture));
     EXPECT_EQ(rgbOf(reread.pixel(600, 400)), (Rgb{samplePixel(600, 400).red, 0, 0}));
 }
 
-TEST_F(LoadSave, AFailedSaveShowsTheErrorAndLeavesTheOldFile) {
+TEST_F(ModelLoadSave, AFailedSaveShowsTheErrorAndLeavesTheOldFile) {
     port().saveAnswer = folder.file("no-such-folder/out.bmp");
     model().save();
     ASSERT_EQ(port().errors.size(), 1u);
@@ -149,7 +149,7 @@ TEST_F(LoadSave, AFailedSaveShowsTheErrorAndLeavesTheOldFile) {
 
 // A load drops what was kept back for the old picture before it reads, and prepares a store
 // for the new one.
-TEST_F(LoadSave, ALoadGivesTheSpareStoreUpAndPreparesOneForTheNewPicture) {
+TEST_F(ModelLoadSave, ALoadGivesTheSpareStoreUpAndPreparesOneForTheNewPicture) {
     model().multiply();
     model().revert();
     ASSERT_TRUE(model().spareStore().ready());
