@@ -2,12 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <exception>
-#include <string>
-
-#include "app/app_title.h"
-#include "app/error_text.h"
-#include "picture/errors.h"
+#include <utility>
 
 namespace recolor {
 namespace {
@@ -23,11 +18,6 @@ ErrorPresenter& presenter() {
     return current;
 }
 
-void showError(const std::string& message) {
-    const QString caption = applicationTitle(QCoreApplication::applicationFilePath());
-    presenter()(caption, QString::fromStdString(withFinalStop(message)));
-}
-
 }  // namespace
 
 ErrorPresenter setErrorPresenter(ErrorPresenter replacement) {
@@ -36,12 +26,6 @@ ErrorPresenter setErrorPresenter(ErrorPresenter replacement) {
     return replacement;
 }
 
-void runGuarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception&) {
-        showError(userMessage(std::current_exception()));
-    }
-}
+void presentError(const QString& caption, const QString& text) { presenter()(caption, text); }
 
 }  // namespace recolor

@@ -1,135 +1,94 @@
 #include "app/main_window.h"
 
-#include <QScrollArea>
+#include <QCoreApplication>
 
-#include "app/client_area.h"
 #include "app/error_box.h"
-#include "app/window_formats.h"
-#include "convert/conversion_pass.h"
-#include "formats/any_picture.h"
+#include "app/sample_photograph.h"
 
 using namespace recolor;
 
+namespace {
+
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     createComponents();
-    setAccessibleNames();
+    nameComponents();
+    const SamplePhotographFile sample;
+    model_ = std::make_unique<WindowModel>(
+        *this, QCoreApplication::applicationFilePath().toStdString(), sample.bytes());
     connectHandlers();
-    Button2->setFocus();  // taken up when the window first becomes active
-    runGuarded([this] { FormCreate(this); });
+    // Taken up when the window first becomes active.
+    component<QWidget>(windowProperties().firstFocus)->setFocus();
+    FormCreate(this);
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::connectHandlers() {
-    const auto bind = [this](Button* button, void (TForm1::*handler)(QObject*)) {
-        connect(button, &QPushButton::clicked, this,
-                [this, button, handler] { runGuarded([&] { (this->*handler)(button); }); });
-    };
-    bind(Button2, &TForm1::Button2Click);
-    bind(Button3, &TForm1::Button3Click);
-    bind(Button4, &TForm1::Button4Click);
-    bind(Button1, &TForm1::Button1Click);
-    bind(Button5, &TForm1::Button5Click);
-    bind(Button6, &TForm1::Button6Click);
-    bind(Button7, &TForm1::Button7Click);
-    bind(Button8, &TForm1::Button8Click);
-    bind(Button9, &TForm1::Button9Click);
+    for (const Control& c : controlTable()) {
+        if (c.kind != ControlKind::Button) continue;
+        connect(component<Button>(c.id), &QPushButton::clicked, this,
+                [this, id = c.id] { model_->click(id); });
+    }
 }
 
-// Qt reads "[*]" in a title as the modified marker; a path that holds one must show it as is.
-void TForm1::setCaption(const QString& caption) {
-    setWindowTitle(QString(caption).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
+void TForm1::Button2Click(QObject*) { model_->load(); }
+void TForm1::Button3Click(QObject*) { model_->multiply(); }
+void TForm1::Button4Click(QObject*) { model_->close(); }
+void TForm1::Button1Click(QObject*) { model_->save(); }
+void TForm1::Button5Click(QObject*) { model_->revert(); }
+void TForm1::Button6Click(QObject*) { model_->readSettings(); }
+void TForm1::FormCreate(QObject*) { model_->start(); }
+void TForm1::Button7Click(QObject*) { model_->blend(); }
+void TForm1::Button8Click(QObject*) { model_->multiplyThenBlend(); }
+void TForm1::Button9Click(QObject*) { model_->blendThenMultiply(); }
+
+std::optional<std::string> TForm1::chooseFileToOpen() {
+    if (!OpenDialog1->Execute()) return std::nullopt;
+    return OpenDialog1->FileName().toStdString();
 }
 
-void TForm1::Button2Click(QObject*) {
-    PictureFile bmp;
-    if (!OpenDialog1->Execute()) return;
-    const QString path = OpenDialog1->FileName();
-    setCaption(path);
-    // The spare fits the picture shown now; dropped first, so that loading a large picture
-    // needs no more memory than it did without one.
-    spare_.clear();
-    bmp = loadPicture(path.toStdString(), kWindowFormats);
-    Image1->setPicture(bmp);
+std::optional<std::string> TForm1::chooseFileToSave() {
+    if (!SaveDialog1->Execute()) return std::nullopt;
+    return SaveDialog1->FileName().toStdString();
+}
+
+std::u16string TForm1::fieldText(ControlId field) const {
+    return component<NumberField>(field)->text().toStdU16String();
+}
+
+void TForm1::setFieldText(ControlId field, std::u16string_view text) {
+    component<NumberField>(field)->setText(
+        QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void TForm1::showColour(ControlId swatch, ColourValue colour) {
+    component<Swatch>(swatch)->setBrushColour(colour);
+}
+
+void TForm1::showPicture(const PictureFile* picture) {
+    Image1->setPicture(picture != nullptr ? *picture : PictureFile{});
+}
+
+// Height first, then width, as the display has always been sized.
+void TForm1::fitDisplayToPicture() {
     const QSize shown = Image1->pictureSizeOnScreen();
     Image1->resize(Image1->width(), shown.height());
     Image1->resize(shown.width(), Image1->height());
-    Image2->setPicture(Image1->file());
-    Image3->setPicture(Image1->file());
-    // The first conversion cannot rewrite in place, as the original shares the pixels.
-    spare_.prepare(Image3->picture().pixelBytes().size());
 }
 
-void TForm1::Button3Click(QObject* Sender) {
-    Button6Click(Sender);
-    runConversionPass(multiplyTables(settings_));
+// Qt reads "[*]" in a title as the modified marker; a path that holds one must show it as is.
+void TForm1::setCaption(std::string_view caption) {
+    setWindowTitle(fromUtf8(caption).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
 }
 
-void TForm1::Button4Click(QObject*) { close(); }
-
-void TForm1::Button1Click(QObject*) {
-    const PictureFile bmp = Image1->file();
-    if (!SaveDialog1->Execute()) return;
-    const QString path = SaveDialog1->FileName();
-    setCaption(path);
-    savePicture(bmp, kWindowSaveSettings, path.toStdString());
+void TForm1::showError(std::string_view caption, std::string_view text) {
+    presentError(fromUtf8(caption), fromUtf8(text));
 }
 
-// The working store let go of here is what the next conversion would otherwise have to make
-// anew, its pages all faulted in again: it is kept as the spare.
-void TForm1::Button5Click(QObject*) {
-    PictureFile working = Image3->file();
-    showAsWorkingPicture(Image2->file());
-    spare_.keep(working.picture.releaseStore());
-}
-
-void TForm1::Button6Click(QObject*) {
-    const SettingsFieldTexts fields{
-        Edit1->text().toStdU16String(), Edit2->text().toStdU16String(),
-        Edit3->text().toStdU16String(), Edit5->text().toStdU16String(),
-        Edit6->text().toStdU16String(), Edit7->text().toStdU16String(),
-        Edit4->text().toStdU16String(),
-    };
-    if (readFilterSettings(fields, settings_)) Edit4->setText(QStringLiteral("100"));
-    Shape1->setBrushColour(multiplyColour(settings_));
-    Shape2->setBrushColour(overlayColour(settings_));
-}
-
-void TForm1::FormCreate(QObject* Sender) { Button6Click(Sender); }
-
-void TForm1::Button7Click(QObject* Sender) {
-    Button6Click(Sender);
-    runConversionPass(additiveTables(settings_));
-}
-
-void TForm1::Button8Click(QObject* Sender) {
-    Button3Click(Sender);
-    Button7Click(Sender);
-}
-
-void TForm1::Button9Click(QObject* Sender) {
-    Button7Click(Sender);
-    Button3Click(Sender);
-}
-
-// Starts from the working picture and leaves the result in both the display and the working
-// picture. The slots let go of the working picture while it is rewritten, so that pixels no
-// other slot holds are rewritten in place instead of into a new store whose pages would all be
-// touched for the first time; a pass that fails leaves both slots as they were.
-void TForm1::runConversionPass(const ChannelTables& tables) {
-    PictureFile working = Image3->file();
-    Image1->setPicture({});
-    Image3->setPicture({});
-    try {
-        convertPicture(working.picture, tables, spare_.take());
-    } catch (...) {
-        showAsWorkingPicture(working);
-        throw;
-    }
-    showAsWorkingPicture(working);
-}
-
-void TForm1::showAsWorkingPicture(const PictureFile& picture) {
-    Image1->setPicture(picture);
-    Image3->setPicture(picture);
-}
+void TForm1::closeWindow() { close(); }

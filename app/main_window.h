@@ -2,15 +2,17 @@
 
 #include <QLabel>
 #include <QWidget>
+#include <array>
 #include <memory>
+#include <stdexcept>
 
 #include "app/controls.h"
 #include "app/file_dialog.h"
 #include "app/picture_view.h"
-#include "app/spare_store.h"
 #include "app/swatch.h"
-#include "convert/channel_rules.h"
-#include "convert/filter_settings.h"
+#include "window/control_table.h"
+#include "window/window_model.h"
+#include "window/window_port.h"
 
 class QScrollArea;
 
@@ -18,10 +20,10 @@ namespace recolor {
 class ClientArea;
 }
 
-// The one window of the program. Its controls keep their numbered names and its handlers are
-// named after the control that they serve; the controls are public so that handlers and tests
-// reach them alike.
-class TForm1 : public QWidget {
+// The one window of the program, drawn with Qt: it lays itself out from the control table and
+// is the port through which the window's model shows what it does; every click goes to the
+// model. Its components keep their numbered names and are public, so that tests reach them.
+class TForm1 : public QWidget, public recolor::WindowPort {
     Q_OBJECT
 
   public:
@@ -39,6 +41,7 @@ class TForm1 : public QWidget {
     recolor::NumberField* Edit4;
     QLabel* Label4;
     QLabel* Label5;
+    // The hidden slots of the design; the model keeps the original and the working picture.
     recolor::PictureView* Image2;
     recolor::NumberField* Edit2;
     recolor::NumberField* Edit3;
@@ -75,24 +78,35 @@ class TForm1 : public QWidget {
     void Button8Click(QObject* Sender);
     void Button9Click(QObject* Sender);
 
-    const recolor::FilterSettings& filterSettings() const { return settings_; }
-    recolor::SpareStore& spareStore() { return spare_; }  // for tests
+    recolor::WindowModel& model() { return *model_; }
+
+    // The port.
+    std::optional<std::string> chooseFileToOpen() override;
+    std::optional<std::string> chooseFileToSave() override;
+    std::u16string fieldText(recolor::ControlId field) const override;
+    void setFieldText(recolor::ControlId field, std::u16string_view text) override;
+    void showColour(recolor::ControlId swatch, recolor::ColourValue colour) override;
+    void showPicture(const recolor::PictureFile* picture) override;
+    void fitDisplayToPicture() override;
+    void setCaption(std::string_view caption) override;
+    void showError(std::string_view caption, std::string_view text) override;
+    void closeWindow() override;
 
   private:
     void createComponents();
-    void setAccessibleNames();
+    QWidget* createComponent(const recolor::Control& control, QWidget* area);
+    void nameComponents();
     void connectHandlers();
-    void setCaption(const QString& caption);
-    void runConversionPass(const recolor::ChannelTables& tables);
-    void showAsWorkingPicture(const recolor::PictureFile& picture);
+    // The component made for `id`, of the kind the caller expects.
+    template <typename Component>
+    Component* component(recolor::ControlId id) const {
+        auto* found = qobject_cast<Component*>(components_.at(recolor::indexOf(id)));
+        if (found == nullptr) throw std::invalid_argument("the window has no such component");
+        return found;
+    }
 
     QScrollArea* scrollArea_;
     recolor::ClientArea* clientArea_;
-    recolor::FilterSettings settings_;
-    // Written into by the first conversion after a load or a revert, when the working picture
-    // still shares the original's pixels.
-    recolor::SpareStore spare_;
+    std::array<QWidget*, recolor::kControlCount> components_{};
+    std::unique_ptr<recolor::WindowModel> model_;
 };
-
-// The caption the window opens with.
-QString initialCaption();

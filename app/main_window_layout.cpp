@@ -1,96 +1,103 @@
-// The window's fixed layout: every component at its own place, in pixels from the client
-// area's top-left corner, created in the order that also gives the tab order.
+// The window's fixed layout, as the control table gives it: every component at its own place,
+// in pixels from the client area's top-left corner, made in the table's order.
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/accessible_roles.h"
 #include "app/client_area.h"
 #include "app/main_window.h"
-#include "app/sample_photograph.h"
 
 using namespace recolor;
 
 namespace {
 
-QFont tahoma(int pixelHeight) {
-    QFont font(QStringLiteral("Tahoma"));
+QString fromUtf8(const char* text) { return QString::fromUtf8(text); }
+
+QFont windowFont(int pixelHeight) {
+    QFont font(fromUtf8(windowProperties().fontFamily));
     font.setPixelSize(pixelHeight);
     return font;
 }
 
-constexpr int kWindowFont = 11;
-
-void place(QWidget* component, int left, int top, int width, int height, int fontHeight) {
-    component->setGeometry(left, top, width, height);
-    if (fontHeight != kWindowFont) component->setFont(tahoma(fontHeight));
+// A component in another size than the window's font gets a font of its own.
+void setFontPixels(QWidget* component, int pixelHeight) {
+    if (pixelHeight != windowProperties().fontPixels) component->setFont(windowFont(pixelHeight));
 }
 
-// Where the column of controls ends and the picture begins.
-constexpr int kColumnRight = 186;
+void place(QWidget* component, const Control& control) {
+    const ControlRect& r = control.rect;
+    component->setGeometry(r.left, r.top, r.width, r.height);
+    setFontPixels(component, control.fontPixels);
+}
 
 // The fonts at hand draw Japanese wider than the layout was drawn for; a label that would run
 // past the column, under the picture, is condensed to its design width instead.
 void keepInColumn(QLabel* label, int designWidth) {
     QFont font = label->font();
     int stretch = std::min(100, 100 * designWidth / std::max(1, label->width()));
-    while (label->x() + label->width() > kColumnRight && stretch >= 50) {
+    while (label->x() + label->width() > windowProperties().columnRight && stretch >= 50) {
         font.setStretch(stretch--);
         label->setFont(font);
         label->adjustSize();
     }
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top, int width,
-                  int fontHeight) {
-    auto* label = new QLabel(text, parent);
+QLabel* makeLabel(QWidget* parent, const Control& control) {
+    auto* label = new QLabel(fromUtf8(control.text), parent);
     label->setTextFormat(Qt::PlainText);
-    if (fontHeight != kWindowFont) label->setFont(tahoma(fontHeight));
-    label->move(left, top);
+    setFontPixels(label, control.fontPixels);
+    label->move(control.rect.left, control.rect.top);
     label->adjustSize();
-    keepInColumn(label, width);
+    keepInColumn(label, control.rect.width);
     return label;
 }
 
-Button* makeButton(QWidget* parent, const QString& caption, int left, int top, int width,
-                   int height, int fontHeight = kWindowFont) {
-    auto* button = new Button(caption, parent);
-    place(button, left, top, width, height, fontHeight);
-    return button;
+template <typename Component>
+Component* makePlaced(QWidget* parent, const Control& control) {
+    auto* component = new Component(parent);
+    place(component, control);
+    return component;
 }
 
-NumberField* makeField(QWidget* parent, const QString& text, int left, int top, int width) {
-    auto* field = new NumberField(text, parent);
-    place(field, left, top, width, 27, 16);
-    return field;
-}
-
-PictureView* makeSlot(QWidget* parent, const PictureFile& picture, int left, int top, int width,
-                      int height) {
-    auto* slot = new PictureView(parent);
-    slot->setGeometry(left, top, width, height);
-    slot->setPicture(picture);
-    return slot;
-}
-
-Swatch* makeSwatch(QWidget* parent, int left, int top) {
-    auto* swatch = new Swatch(parent);
-    swatch->setGeometry(left, top, 90, 31);
-    return swatch;
+template <typename Component>
+Component* makeWithText(QWidget* parent, const Control& control) {
+    auto* component = new Component(fromUtf8(control.text), parent);
+    place(component, control);
+    return component;
 }
 
 }  // namespace
 
-QString initialCaption() {
-    return QStringLiteral(
-        "乗算＆加算色変換ソフト　BMP画像用　サンプル写真: Trevor \"Freespace\" (CC BY 4.0)");
+QWidget* TForm1::createComponent(const Control& control, QWidget* area) {
+    switch (control.kind) {
+        case ControlKind::Button:
+            return makeWithText<Button>(area, control);
+        case ControlKind::NumberField:
+            return makeWithText<NumberField>(area, control);
+        case ControlKind::Label:
+            return makeLabel(area, control);
+        case ControlKind::Picture:
+            return makePlaced<PictureView>(area, control);
+        case ControlKind::Swatch:
+            return makePlaced<Swatch>(area, control);
+        case ControlKind::OpenDialog:
+            OpenDialog1 = std::make_unique<QtFileDialog>(QtFileDialog::Purpose::Open, this);
+            return nullptr;
+        case ControlKind::SaveDialog:
+            SaveDialog1 = std::make_unique<QtFileDialog>(QtFileDialog::Purpose::Save, this);
+            return nullptr;
+    }
+    return nullptr;
 }
 
 void TForm1::createComponents() {
-    setWindowTitle(initialCaption());
-    setFont(tahoma(kWindowFont));
+    const WindowProperties& window = windowProperties();
+    setWindowTitle(fromUtf8(window.caption));
+    setFont(windowFont(window.fontPixels));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    resize(1372, 939);
+    resize(window.clientWidth, window.clientHeight);
 
     scrollArea_ = new QScrollArea(this);
     scrollArea_->setFrameShape(QFrame::NoFrame);
@@ -103,55 +110,51 @@ void TForm1::createComponents() {
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addWidget(scrollArea_);
-    QWidget* area = clientArea_;
 
-    const PictureFile sample = loadSamplePhotograph();
-    Image1 = makeSlot(area, sample, 192, 24, 1169, 908);
-    Label1 = makeLabel(area, QStringLiteral("R"), 38, 61, 10, 16);
-    Label4 = makeLabel(area, QStringLiteral("%"), 131, 305, 16, 16);
-    Label5 = makeLabel(area, QStringLiteral("かける色の透明度"), 38, 280, 115, 16);
-    Image2 = makeSlot(area, sample, 1119, 111, 105, 105);
-    Image2->hide();
-    Label2 = makeLabel(area, QStringLiteral("G"), 91, 61, 11, 16);
-    Label3 = makeLabel(area, QStringLiteral("B"), 150, 61, 9, 16);
-    Shape1 = makeSwatch(area, 54, 24);
-    Image3 = makeSlot(area, sample, 1119, 252, 105, 105);
-    Image3->hide();
-    Label6 = makeLabel(area, QStringLiteral("BMPファイルのみです。"), 68, 469, 103, kWindowFont);
-    Label7 = makeLabel(area, QStringLiteral("BMPファイルのみです。"), 79, 812, 103, kWindowFont);
-    Label8 = makeLabel(area, QStringLiteral("乗算部分のフィルター"), 37, 119, 134, 16);
-    Label9 = makeLabel(area, QStringLiteral("R"), 38, 222, 10, 16);
-    Label10 = makeLabel(area, QStringLiteral("G"), 91, 222, 11, 16);
-    Label11 = makeLabel(area, QStringLiteral("B"), 150, 222, 9, 16);
-    Shape2 = makeSwatch(area, 54, 185);
-    Label12 = makeLabel(area, QStringLiteral("乗算部分のフィルター"), 37, 338, 134, 16);
-    Button2 = makeButton(area, QStringLiteral("画像ファイルの読み込み"), 16, 488, 157, 33, 12);
-    Edit1 = makeField(area, QStringLiteral("255"), 16, 86, 49);
-    Button4 = makeButton(area, QStringLiteral("close"), 16, 893, 157, 33, 13);
-    Button1 = makeButton(area, QStringLiteral("変換後の画像を名前を付けて保存"), 8, 831, 178, 34);
-    Edit4 = makeField(area, QStringLiteral("50"), 73, 305, 52);
-    Edit2 = makeField(area, QStringLiteral("0"), 71, 86, 49);
-    Edit3 = makeField(area, QStringLiteral("0"), 126, 86, 49);
-    Button5 = makeButton(area, QStringLiteral("元の画像に戻す"), 16, 736, 157, 33);
-    Button6 = makeButton(area, QStringLiteral("かぶせる色と透明度を決める"), 16, 381, 159, 33);
-    Button3 = makeButton(area, QStringLiteral("乗算色変換 (1)"), 16, 552, 157, 33);
-    Edit5 = makeField(area, QStringLiteral("0"), 16, 247, 49);
-    Edit6 = makeField(area, QStringLiteral("255"), 71, 247, 49);
-    Edit7 = makeField(area, QStringLiteral("255"), 126, 247, 49);
-    Button7 = makeButton(area, QStringLiteral("加算色変換 (2)"), 16, 591, 157, 34);
-    Button8 = makeButton(area, QStringLiteral("乗算・加算色変換 (1) to (2)"), 16, 631, 157, 34);
-    Button9 = makeButton(area, QStringLiteral("加算・乗算色変換 (2) to (1)"), 16, 671, 157, 34);
-    OpenDialog1 = std::make_unique<QtFileDialog>(QtFileDialog::Purpose::Open, this);
-    SaveDialog1 = std::make_unique<QtFileDialog>(QtFileDialog::Purpose::Save, this);
-
-    QWidget* const tabOrder[] = {Button2, Edit1,   Button4, Button1, Edit4, Edit2,
-                                 Edit3,   Button5, Button6, Button3, Edit5, Edit6,
-                                 Edit7,   Button7, Button8, Button9};
-    for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
-        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    installAccessibleImageRoles();
+    for (const Control& control : controlTable()) {
+        QWidget* made = createComponent(control, clientArea_);
+        components_[indexOf(control.id)] = made;
+        if (made == nullptr) continue;
+        if (!control.shown) made->hide();
+        if (control.accessibleName != nullptr) {
+            made->setAccessibleName(fromUtf8(control.accessibleName));
+        }
     }
-    // Japanese captions may run a few pixels wider in the fonts at hand than the layout allows;
-    // the picture stays on top so that no caption ever draws over it.
-    Image1->raise();
+
+    const std::vector<ControlId> chain = tabOrder();
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        QWidget::setTabOrder(component<QWidget>(chain[i - 1]), component<QWidget>(chain[i]));
+    }
+    component<QWidget>(window.onTop)->raise();
     clientArea_->fitComponents();
+}
+
+// The numbered members, for the tests and the benchmarks.
+void TForm1::nameComponents() {
+    using enum ControlId;
+    this->Image1 = component<PictureView>(Image1);
+    this->Image2 = component<PictureView>(Image2);
+    this->Image3 = component<PictureView>(Image3);
+    this->Shape1 = component<Swatch>(Shape1);
+    this->Shape2 = component<Swatch>(Shape2);
+    const std::pair<Button * TForm1::*, ControlId> buttons[] = {
+        {&TForm1::Button1, Button1}, {&TForm1::Button2, Button2}, {&TForm1::Button3, Button3},
+        {&TForm1::Button4, Button4}, {&TForm1::Button5, Button5}, {&TForm1::Button6, Button6},
+        {&TForm1::Button7, Button7}, {&TForm1::Button8, Button8}, {&TForm1::Button9, Button9},
+    };
+    for (const auto& [member, id] : buttons) this->*member = component<Button>(id);
+    const std::pair<NumberField * TForm1::*, ControlId> fields[] = {
+        {&TForm1::Edit1, Edit1}, {&TForm1::Edit2, Edit2}, {&TForm1::Edit3, Edit3},
+        {&TForm1::Edit4, Edit4}, {&TForm1::Edit5, Edit5}, {&TForm1::Edit6, Edit6},
+        {&TForm1::Edit7, Edit7},
+    };
+    for (const auto& [member, id] : fields) this->*member = component<NumberField>(id);
+    const std::pair<QLabel * TForm1::*, ControlId> labels[] = {
+        {&TForm1::Label1, Label1},   {&TForm1::Label2, Label2},   {&TForm1::Label3, Label3},
+        {&TForm1::Label4, Label4},   {&TForm1::Label5, Label5},   {&TForm1::Label6, Label6},
+        {&TForm1::Label7, Label7},   {&TForm1::Label8, Label8},   {&TForm1::Label9, Label9},
+        {&TForm1::Label10, Label10}, {&TForm1::Label11, Label11}, {&TForm1::Label12, Label12},
+    };
+    for (const auto& [member, id] : labels) this->*member = component<QLabel>(id);
 }

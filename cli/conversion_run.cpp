@@ -8,7 +8,6 @@
 #include <ostream>
 #include <system_error>
 
-#include "app/error_text.h"
 #include "cli/batch_run.h"
 #include "cli/file_arguments.h"
 #include "cli/output_format.h"
@@ -20,6 +19,7 @@
 #include "files/file_io.h"
 #include "files/file_status.h"
 #include "picture/errors.h"
+#include "text/final_stop.h"
 #include "text/str_to_int.h"
 
 namespace recolor::cli {

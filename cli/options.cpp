@@ -327,13 +327,13 @@ void keepOwnShard(Options& options) {
 
 SettingsFieldTexts fieldTexts(const Options& options) {
     SettingsFieldTexts fields;
-    fields.edit1 = toUtf16(options.multiply.red);
-    fields.edit2 = toUtf16(options.multiply.green);
-    fields.edit3 = toUtf16(options.multiply.blue);
-    fields.edit5 = toUtf16(options.overlay.red);
-    fields.edit6 = toUtf16(options.overlay.green);
-    fields.edit7 = toUtf16(options.overlay.blue);
-    fields.edit4 = toUtf16(options.transparency);
+    fields.multiplyRed = toUtf16(options.multiply.red);
+    fields.multiplyGreen = toUtf16(options.multiply.green);
+    fields.multiplyBlue = toUtf16(options.multiply.blue);
+    fields.overlayRed = toUtf16(options.overlay.red);
+    fields.overlayGreen = toUtf16(options.overlay.green);
+    fields.overlayBlue = toUtf16(options.overlay.blue);
+    fields.transparency = toUtf16(options.transparency);
     return fields;
 }
 

@@ -16,13 +16,13 @@ bool readFilterSettings(const SettingsFieldTexts& fields, FilterSettings& settin
     // The transparency comes last, after the overlay colour: a bad field stops the read with
     // the settings before it already stored.
     const std::array<std::pair<const std::u16string*, std::int32_t*>, 7> readOrder{{
-        {&fields.edit1, &settings.rr},
-        {&fields.edit2, &settings.gg},
-        {&fields.edit3, &settings.bb},
-        {&fields.edit5, &settings.rra},
-        {&fields.edit6, &settings.gga},
-        {&fields.edit7, &settings.bba},
-        {&fields.edit4, &settings.tt},
+        {&fields.multiplyRed, &settings.rr},
+        {&fields.multiplyGreen, &settings.gg},
+        {&fields.multiplyBlue, &settings.bb},
+        {&fields.overlayRed, &settings.rra},
+        {&fields.overlayGreen, &settings.gga},
+        {&fields.overlayBlue, &settings.bba},
+        {&fields.transparency, &settings.tt},
     }};
     for (const auto& [text, setting] : readOrder) *setting = StrToInt(*text);
 

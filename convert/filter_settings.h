@@ -20,12 +20,13 @@ struct FilterSettings {
 
 // The texts of the seven fields, as typed.
 struct SettingsFieldTexts {
-    std::u16string edit1, edit2, edit3;  // rr, gg, bb
-    std::u16string edit5, edit6, edit7;  // rra, gga, bba
-    std::u16string edit4;                // tt
+    std::u16string multiplyRed, multiplyGreen, multiplyBlue;  // rr, gg, bb
+    std::u16string overlayRed, overlayGreen, overlayBlue;     // rra, gga, bba
+    std::u16string transparency;                              // tt
 };
 
-// Reads the fields in the order Edit1, Edit2, Edit3, Edit5, Edit6, Edit7, Edit4, storing each
+// Reads the fields in the order above, the multiply colour, the overlay colour and then the
+// transparency (the window's Edit1, Edit2, Edit3, Edit5, Edit6, Edit7, Edit4), storing each
 // value before the next field is read; a bad field throws ConvertError and leaves the earlier
 // settings new and the rest as they were. On success caps tt at 100 and returns true when the
 // cap applied (the transparency field is then to show "100").

@@ -192,13 +192,13 @@ TEST_F(DisplayLimits, AConvertedLargePictureShowsItsOwnPixelsAtEveryEdgeAsItScro
 }
 
 TEST_F(DisplayLimits, ManyConversionsInARowKeepTheSlotsSharingAndMemoryFlat) {
-    const Picture original = form->Image2->picture();
+    const Picture original = form->model().original().picture;
     const auto pass = [&](QWidget* button) {
         click(button);
         form->Image1->repaint();  // the display converts its picture for the screen too
-        ASSERT_TRUE(form->Image1->picture().sharesPixelsWith(form->Image3->picture()));
+        ASSERT_TRUE(form->Image1->picture().sharesPixelsWith(form->model().working().picture));
         ASSERT_FALSE(form->Image1->picture().sharesPixelsWith(original));
-        ASSERT_TRUE(form->Image2->picture().sharesPixelsWith(original));
+        ASSERT_TRUE(form->model().original().picture.sharesPixelsWith(original));
     };
     typeInto(form->Edit2, "200");
     typeInto(form->Edit3, "200");
@@ -212,7 +212,7 @@ TEST_F(DisplayLimits, ManyConversionsInARowKeepTheSlotsSharingAndMemoryFlat) {
     }
     click(form->Button5);
     EXPECT_TRUE(form->Image1->picture().sharesPixelsWith(original));
-    EXPECT_TRUE(form->Image3->picture().sharesPixelsWith(original));
+    EXPECT_TRUE(form->model().working().picture.sharesPixelsWith(original));
     EXPECT_TRUE(errors.boxes().empty());
 }
 
@@ -222,18 +222,19 @@ TEST_F(DisplayLimits, ManyConversionsInARowKeepTheSlotsSharingAndMemoryFlat) {
 TEST_F(DisplayLimits, TheFirstConversionAfterALoadOrARevertWritesIntoTheSpareStore) {
     load("large.bmp", patternBmp(1200, 800));  // over 2 MiB: worth preparing a store for
     ASSERT_TRUE(errors.boxes().empty());
-    const Picture original = form->Image2->picture();
+    const Picture original = form->model().original().picture;
     typeInto(form->Edit2, "150");
     typeInto(form->Edit5, "40");
     const auto expectConverted = [&](const char* when) {
         Picture expected = original;
-        convertPicture(expected, additiveTables(form->filterSettings()));
+        convertPicture(expected, additiveTables(form->model().settings()));
         EXPECT_TRUE(samePixels(form->Image1->picture(), expected)) << when;
-        EXPECT_TRUE(form->Image1->picture().sharesPixelsWith(form->Image3->picture())) << when;
-        EXPECT_TRUE(form->Image2->picture().sharesPixelsWith(original)) << when;
+        EXPECT_TRUE(form->Image1->picture().sharesPixelsWith(form->model().working().picture))
+            << when;
+        EXPECT_TRUE(form->model().original().picture.sharesPixelsWith(original)) << when;
     };
 
-    SpareStore& spare = form->spareStore();
+    SpareStore& spare = form->model().spareStore();
     ASSERT_TRUE(QTest::qWaitFor([&] { return spare.ready(); }, 10000));
     click(form->Button5);  // a revert with nothing to let go of keeps the prepared store
     EXPECT_TRUE(spare.ready());
@@ -241,25 +242,25 @@ TEST_F(DisplayLimits, TheFirstConversionAfterALoadOrARevertWritesIntoTheSpareSto
     EXPECT_FALSE(spare.ready());
     expectConverted("after the load");
 
-    const std::uint8_t* working = form->Image3->picture().pixelBytes().data();
+    const std::uint8_t* working = form->model().working().picture.pixelBytes().data();
     click(form->Button5);
     EXPECT_TRUE(form->Image1->picture().sharesPixelsWith(original));
-    EXPECT_TRUE(form->Image3->picture().sharesPixelsWith(original));
+    EXPECT_TRUE(form->model().working().picture.sharesPixelsWith(original));
     EXPECT_TRUE(spare.ready());
     click(form->Button7);
-    EXPECT_EQ(form->Image3->picture().pixelBytes().data(), working);
+    EXPECT_EQ(form->model().working().picture.pixelBytes().data(), working);
     expectConverted("after the revert");
 
     // A click straight after a load, whether or not the store is made yet: the same pixels,
     // and nothing held afterwards.
     load("large.bmp", patternBmp(1200, 800));
-    const Picture reloaded = form->Image2->picture();
+    const Picture reloaded = form->model().original().picture;
     click(form->Button7);
     EXPECT_FALSE(spare.ready());
     Picture expected = reloaded;
-    convertPicture(expected, additiveTables(form->filterSettings()));
+    convertPicture(expected, additiveTables(form->model().settings()));
     EXPECT_TRUE(samePixels(form->Image1->picture(), expected));
-    EXPECT_TRUE(form->Image2->picture().sharesPixelsWith(reloaded));
+    EXPECT_TRUE(form->model().original().picture.sharesPixelsWith(reloaded));
 
     // A new load drops what was prepared for the old picture.
     load("small.bmp", patternBmp(5, 3));

@@ -4,54 +4,19 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
-#include <new>
-#include <stdexcept>
 
-#include "picture/errors.h"
 #include "window_fixture.h"
 
 namespace recolor::testing {
 namespace {
 
-TEST(ErrorBox, ShowsWhatEscapesAHandlerUnderTheProgramsTitle) {
-    ErrorBoxRecorder recorder;
-    bool afterThrow = false;
-    runGuarded([&] {
-        throw std::runtime_error("読めません");
-        afterThrow = true;
-    });
-    runGuarded([] {});
-    ASSERT_EQ(recorder.boxes().size(), 1u);
-    EXPECT_FALSE(afterThrow);
-    EXPECT_EQ(recorder.boxes()[0].caption, QStringLiteral("app_tests"));
-    EXPECT_EQ(recorder.boxes()[0].text, QStringLiteral("読めません."));
-}
+using RealErrorBox = WindowTest;
 
-TEST(ErrorBox, OutOfMemoryShowsTheSystemsText) {
-    ErrorBoxRecorder recorder;
-    runGuarded([] { throw std::bad_alloc(); });
-    ASSERT_EQ(recorder.boxes().size(), 1u);
-    EXPECT_EQ(recorder.boxes()[0].text, QString::fromUtf8(kOutOfMemoryMessage) + u'.');
-}
-
-TEST(ErrorBox, AWrappedErrorShowsTheInnermostMessageUnlessItIsEmpty) {
-    ErrorBoxRecorder recorder;
-    const auto throwNested = [](const char* inner) {
-        try {
-            throw std::runtime_error(inner);
-        } catch (...) {
-            std::throw_with_nested(std::runtime_error("outer"));
-        }
-    };
-    runGuarded([&] { throwNested("inner"); });
-    runGuarded([&] { throwNested(""); });
-    ASSERT_EQ(recorder.boxes().size(), 2u);
-    EXPECT_EQ(recorder.boxes()[0].text, QStringLiteral("inner."));
-    EXPECT_EQ(recorder.boxes()[1].text, QStringLiteral("outer."));
-}
-
-TEST(ErrorBox, TheStandardBoxHasTheStopIconAndOneOkButton) {
-    setErrorPresenter({});  // the real box, as the program shows it
+// A bad field, as the user meets it: the box the program really opens, its caption the
+// program file's name.
+TEST_F(RealErrorBox, HasTheProgramsTitleTheStopIconAndOneOkButton) {
+    const ErrorPresenter recorder = setErrorPresenter({});  // the real box
+    typeInto(form->Edit2, QStringLiteral("abc"));
     QString caption, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
@@ -64,11 +29,13 @@ TEST(ErrorBox, TheStandardBoxHasTheStopIconAndOneOkButton) {
         buttons = box->standardButtons();
         box->button(QMessageBox::Ok)->click();
     });
-    runGuarded([] { throw std::runtime_error("壊れています"); });
+    click(form->Button6);
+    setErrorPresenter(recorder);
     EXPECT_EQ(caption, QStringLiteral("app_tests"));
-    EXPECT_EQ(text, QStringLiteral("壊れています."));
+    EXPECT_EQ(text, QStringLiteral("''abc'' は整数ではありません."));
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(buttons, QMessageBox::Ok);
+    EXPECT_TRUE(form->isVisible());  // the window carries on
 }
 
 }  // namespace

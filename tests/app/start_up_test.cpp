@@ -107,7 +107,7 @@ TEST_F(StartUp, CaptionsTextsAndFonts) {
 }
 
 TEST_F(StartUp, SettingsReadOnceSoTheSwatchesShowTheFieldColours) {
-    const FilterSettings& s = form->filterSettings();
+    const FilterSettings& s = form->model().settings();
     EXPECT_EQ((std::array{s.rr, s.gg, s.bb, s.rra, s.gga, s.bba, s.tt}),
               (std::array{255, 0, 0, 0, 255, 255, 50}));
     EXPECT_EQ(form->Shape1->brushColour(), 255);
@@ -120,7 +120,7 @@ TEST_F(StartUp, SettingsReadOnceSoTheSwatchesShowTheFieldColours) {
     EXPECT_EQ(swatch.pixelColor(45, 15), QColor(255, 0, 0));
 }
 
-TEST_F(StartUp, AllThreeSlotsHoldTheSamplePhotograph) {
+TEST_F(StartUp, TheDisplayAndBothPicturesOfTheModelHoldTheSamplePhotograph) {
     const Picture& display = form->Image1->picture();
     ASSERT_EQ(display.width(), 1152);
     ASSERT_EQ(display.height(), 768);
@@ -130,8 +130,9 @@ TEST_F(StartUp, AllThreeSlotsHoldTheSamplePhotograph) {
             ASSERT_EQ(rgbOf(display.pixel(x, y)), samplePixel(x, y)) << x << "," << y;
         }
     }
-    EXPECT_TRUE(samePixels(form->Image2->picture(), display));
-    EXPECT_TRUE(samePixels(form->Image3->picture(), display));
+    EXPECT_TRUE(samePixels(form->model().original().picture, display));
+    EXPECT_TRUE(samePixels(form->model().working().picture, display));
+    EXPECT_TRUE(display.sharesPixelsWith(form->model().working().picture));
 }
 
 TEST_F(StartUp, DisplayPaintsThePictureAtNaturalSizeAndLeavesTheRestToTheBackground) {

@@ -4,8 +4,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace recolor::testing {
 
@@ -57,38 +55,6 @@ ScriptedDialog* WindowTest::answerOpenDialog(std::optional<QString> answer) {
 
 ScriptedDialog* WindowTest::answerSaveDialog(std::optional<QString> answer) {
     return replaceDialog(form->SaveDialog1, std::move(answer));
-}
-
-const std::vector<std::uint8_t>& sampleFileBytes() {
-    static const std::vector<std::uint8_t> bytes = [] {
-        std::ifstream file(RECOLOR_SOURCE_DIR "/app/sample/sample.bmp", std::ios::binary);
-        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {});
-    }();
-    return bytes;
-}
-
-Rgb samplePixel(std::int32_t x, std::int32_t y) {
-    constexpr std::size_t kPixelData = 54, kRowBytes = 1152 * 3, kRows = 768;
-    const std::uint8_t* bgr = sampleFileBytes().data() + kPixelData +
-                              (kRows - 1 - static_cast<std::size_t>(y)) * kRowBytes +
-                              static_cast<std::size_t>(x) * 3;
-    return Rgb{bgr[2], bgr[1], bgr[0]};
-}
-
-Rgb rgbOf(ColourValue value) {
-    return Rgb{static_cast<std::uint8_t>(value & 0xFF),
-               static_cast<std::uint8_t>((value >> 8) & 0xFF),
-               static_cast<std::uint8_t>((value >> 16) & 0xFF)};
-}
-
-bool samePixels(const Picture& a, const Picture& b) {
-    if (a.width() != b.width() || a.height() != b.height()) return false;
-    for (std::int32_t y = 0; y < a.height(); ++y) {
-        for (std::int32_t x = 0; x < a.width(); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y)) return false;
-        }
-    }
-    return true;
 }
 
 Rgb shownAt(const QImage& image, int x, int y) {

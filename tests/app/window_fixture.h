@@ -13,6 +13,7 @@
 #include "app/error_box.h"
 #include "app/file_dialog.h"
 #include "app/main_window.h"
+#include "tests/window/picture_checks.h"
 
 // Readable failure messages for Qt strings.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -65,12 +66,6 @@ class WindowTest : public ::testing::Test {
     std::unique_ptr<TForm1> form;
 };
 
-// The sample photograph's file, as the program carries it.
-const std::vector<std::uint8_t>& sampleFileBytes();
-// A pixel of the sample photograph read straight from its file, x from the left, y from the top.
-Rgb samplePixel(std::int32_t x, std::int32_t y);
-Rgb rgbOf(ColourValue value);
-bool samePixels(const Picture& a, const Picture& b);
 // The colour of a grabbed image's pixel, in device pixels.
 Rgb shownAt(const QImage& image, int x, int y);
 inline Rgb shownAt(const QImage& image, QPoint at) { return shownAt(image, at.x(), at.y()); }

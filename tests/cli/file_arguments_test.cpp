@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/error_text.h"
 #include "files/memory_stream.h"
 #include "formats/bmp/bmp_writer.h"
 #include "formats/format_errors.h"
 #include "tests/files/scratch_folder_support.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
+#include "text/final_stop.h"
 
 namespace recolor {
 namespace {

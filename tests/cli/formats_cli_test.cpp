@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/error_text.h"
 #include "cli/options.h"
 #include "formats/any_picture.h"
 #include "formats/format_errors.h"
 #include "formats/format_table.h"
 #include "tests/files/scratch_folder_support.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
+#include "text/final_stop.h"
 
 namespace recolor {
 namespace {

@@ -14,7 +14,8 @@ using Texts = std::vector<std::u16string>;
 // In the settings read's order: multiply, overlay, transparency.
 Texts fieldsOf(const Options& options) {
     const SettingsFieldTexts f = fieldTexts(options);
-    return {f.edit1, f.edit2, f.edit3, f.edit5, f.edit6, f.edit7, f.edit4};
+    return {f.multiplyRed,  f.multiplyGreen, f.multiplyBlue, f.overlayRed,
+            f.overlayGreen, f.overlayBlue,   f.transparency};
 }
 
 TEST(CliOptions, DefaultsAreTheWindowsFieldTexts) {
@@ -45,7 +46,7 @@ TEST(CliOptions, EveryOptionInBothFormsAndTheLastRepeatWins) {
 
 TEST(CliOptions, MalformedTextReachesTheSettingsReadAsReplacementCharacters) {
     const Options options = parseOptions({"--steps", "2", "--transparency", "5\xff\xc3", "a", "b"});
-    EXPECT_EQ(fieldTexts(options).edit4, u"5\uFFFD\uFFFD");
+    EXPECT_EQ(fieldTexts(options).transparency, u"5\uFFFD\uFFFD");
 }
 
 TEST(CliOptions, DoubleDashEndsTheOptions) {

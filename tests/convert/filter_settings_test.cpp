@@ -27,9 +27,9 @@ TEST(FilterSettings, LayoutTextsGiveTheStartSettingsAndSwatches) {
 
 TEST(FilterSettings, BadFieldKeepsEarlierSettingsNewAndLaterOnesOld) {
     SettingsFieldTexts fields = layoutTexts();
-    fields.edit1 = u"100";
-    fields.edit2 = u"abc";
-    fields.edit5 = u"also bad";
+    fields.multiplyRed = u"100";
+    fields.multiplyGreen = u"abc";
+    fields.overlayRed = u"also bad";
     FilterSettings settings = previous();
     try {
         readFilterSettings(fields, settings);
@@ -45,8 +45,8 @@ TEST(FilterSettings, BadFieldKeepsEarlierSettingsNewAndLaterOnesOld) {
 
 TEST(FilterSettings, TransparencyIsReadAfterTheOverlayColour) {
     SettingsFieldTexts fields = layoutTexts();
-    fields.edit4 = u"150";
-    fields.edit7 = u"bad";
+    fields.transparency = u"150";
+    fields.overlayBlue = u"bad";
     FilterSettings settings = previous();
     EXPECT_THROW(readFilterSettings(fields, settings), ConvertError);
     EXPECT_EQ(settings.rra, 0);
@@ -55,8 +55,8 @@ TEST(FilterSettings, TransparencyIsReadAfterTheOverlayColour) {
     EXPECT_EQ(settings.tt, 7);  // neither read nor capped
 
     fields = layoutTexts();
-    fields.edit4 = u"bad";
-    fields.edit7 = u"9";
+    fields.transparency = u"bad";
+    fields.overlayBlue = u"9";
     settings = previous();
     EXPECT_THROW(readFilterSettings(fields, settings), ConvertError);
     EXPECT_EQ(settings.bba, 9);
@@ -74,7 +74,7 @@ TEST(FilterSettings, CapsTransparencyAboveAHundredOnly) {
         {u"0100", 100, false},      {u"-20", -20, false}, {u"-2147483648", INT32_MIN, false}};
     for (const auto& c : cases) {
         SettingsFieldTexts fields = layoutTexts();
-        fields.edit4 = c.text;
+        fields.transparency = c.text;
         FilterSettings settings;
         EXPECT_EQ(readFilterSettings(fields, settings), c.capped) << c.tt;
         EXPECT_EQ(settings.tt, c.tt);

@@ -165,6 +165,15 @@ std::vector<std::uint8_t> patternBytes(std::size_t count, std::uint8_t seed) {
     return bytes;
 }
 
+std::vector<std::uint8_t> threeByTwoBmp() {
+    BmpFixture bmp;
+    bmp.width = 3;
+    bmp.height = 2;
+    bmp.pixels = {10, 10, 10,  20, 20,  20, 30,  30, 30, 0, 0, 0,   // bottom row + padding
+                  0,  0,  255, 0,  255, 0,  255, 0,  0,  0, 0, 0};  // top row + padding
+    return bmp.bytes();
+}
+
 std::vector<TableEntry> rampTable(std::size_t count) {
     std::vector<TableEntry> table(count);
     for (std::size_t i = 0; i < count; ++i) {

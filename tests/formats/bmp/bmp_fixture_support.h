@@ -55,6 +55,10 @@ std::vector<NamedFixture> variantFixtures();
 // Bytes from a pattern, so that neighbouring bytes of a small picture differ.
 std::vector<std::uint8_t> patternBytes(std::size_t count, std::uint8_t seed = 1);
 
+// A 24-bit BMP file of 3 x 2 pixels that the eye can check: the top row red, green, blue, the
+// bottom row greys of 10, 20 and 30.
+std::vector<std::uint8_t> threeByTwoBmp();
+
 // A table of `count` distinct grey-ish entries.
 std::vector<TableEntry> rampTable(std::size_t count);
 

@@ -1,4 +1,4 @@
-#include "app/error_text.h"
+#include "text/final_stop.h"
 
 #include <gtest/gtest.h>
 

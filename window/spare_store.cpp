@@ -1,4 +1,4 @@
-#include "app/spare_store.h"
+#include "window/spare_store.h"
 
 #include <algorithm>
 #include <atomic>

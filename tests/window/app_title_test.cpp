@@ -1,4 +1,4 @@
-#include "app/app_title.h"
+#include "window/app_title.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,16 @@ TEST(ApplicationTitle, NameWithoutFolderCutAtFirstDotRestLowerCase) {
         {"/opt/bin/mY.Tool.exe", "my"},
         {"/opt/bin/.hidden", ""},
         {"", ""},
+        {"/opt/ÉCRIRE-À", "Écrire-à"},
+        {"/opt/ŁÓDŹŸ", "Łódźÿ"},      // Latin Extended-A, and Ÿ from Latin-1's small ÿ
+        {"/opt/ΑΘΗΝΑ", "Αθηνα"},      // Greek
+        {"/opt/ЁЛКА", "Ёлка"},        // Cyrillic, Ё among the capitals below А
+        {"/opt/ＡＢＣ", "Ａｂｃ"},    // full-width Latin
+        {"/opt/色変換X", "色変換x"},  // no case: as it is
+        {"/opt/A×B", "A×b"},          // the multiplication sign is no letter
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(applicationTitle(QString::fromUtf8(c.path)), QString::fromUtf8(c.title))
-            << c.path;
+        EXPECT_EQ(applicationTitle(c.path), c.title) << c.path;
     }
 }
 
