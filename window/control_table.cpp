@@ -18,10 +18,12 @@ using enum ControlKind;
 constexpr Control picture(ControlId id, ControlRect rect, const char* name, bool shown) {
     return {id, Picture, "", rect, kWindowFont, name, -1, shown};
 }
-// A label's rectangle is as high as one line of its font.
+// A label's rectangle is as high as one line of its font: 19 pixels at 16, 13 at 11.
+constexpr int lineHeight(int fontPixels) { return fontPixels == kHeadingFont ? 19 : 13; }
 constexpr Control label(ControlId id, const char* text, int left, int top, int width,
                         int fontPixels) {
-    return {id, Label, text, {left, top, width, fontPixels}, fontPixels, nullptr, -1, true};
+    return {id,         Label,   text, {left, top, width, lineHeight(fontPixels)},
+            fontPixels, nullptr, -1,   true};
 }
 constexpr Control swatch(ControlId id, int left, int top, const char* name) {
     return {id, Swatch, "", {left, top, 90, 31}, kWindowFont, name, -1, true};
