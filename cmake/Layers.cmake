@@ -9,6 +9,13 @@ function(recolor_add_layer name)
   endif()
   list(TRANSFORM patterns PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+  # The system is called from files named for it, beside the neutral header they implement:
+  # only those of the system built for are compiled.
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win\\.cpp$")
+  endif()
   add_library(${name} STATIC ${sources})
   # Every header is named from the top ("picture/picture.h"), in every folder alike.
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
