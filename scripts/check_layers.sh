@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a folder of the program includes a header it may not use, printing where and the
-# arrow that goes the wrong way. Each CMake library links only the layers below it, so a call
+# arrow that goes the wrong way, or when a file not named for a system includes that system's
+# headers. Each CMake library links only the layers below it, so a call
 # upward already fails to link; a header with no code of its own gets through the link, and
 # this check reads the includes themselves. tests/, bench/ and fuzz/ are not checked: they use
 # whatever they test or measure.
@@ -28,6 +29,12 @@ readonly layer_map='
 
 # Folders that are not layers and that no layer may include.
 readonly outside_folders=(tests bench fuzz)
+
+# The system's own headers, which only the files named for that system include: a file
+# NAME_posix.cpp (or .h) beside the neutral header it implements, NAME_win.cpp likewise, and
+# the Win32 front end's folder win/, which is Windows code throughout.
+readonly posix_headers='^(unistd|fcntl|signal|sched|termios|dirent|poll|pwd|grp|spawn|langinfo|dlfcn|sys/.*)\.h$'
+readonly windows_headers='^(windows|winbase|winuser|windef|winnt|winerror|commdlg|commctrl|shellapi|shlobj|shlwapi|io|direct|conio|process|fileapi|handleapi|processthreadsapi|synchapi|wincon)\.h$'
 
 root=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 if [[ ! -d $root ]]; then
@@ -60,6 +67,23 @@ folder_of() {
     else
         echo "${path%%/*}"
     fi
+}
+
+# The system whose header TARGET is, or nothing for a header of no one system.
+system_of() {
+    local target=${1,,}
+    if [[ $target =~ $posix_headers ]]; then
+        echo posix
+    elif [[ $target =~ $windows_headers ]]; then
+        echo win
+    fi
+}
+
+# Whether the file at PATH (from the root) may include a header of SYSTEM.
+may_call() {
+    local path=$1 system=$2 name=${1##*/}
+    [[ $name == *_"$system".cpp || $name == *_"$system".h ]] && return 0
+    [[ $system == win && $path == win/* ]]
 }
 
 # Whether a file of FROM may include a header of folder TO (both as folder_of gives them).
@@ -97,6 +121,13 @@ for layer in "${layers[@]}"; do
                 findings=$((findings + 1))
                 continue
             fi
+            system=$(system_of "$target")
+            if [[ -n $system ]]; then
+                may_call "$relative" "$system" && continue
+                echo "$relative:$line: $from -> the system (<$target> only in *_$system files)"
+                findings=$((findings + 1))
+                continue
+            fi
             [[ $target == */* ]] || continue
             is_checked_target "${target%%/*}" || continue
             to=$(folder_of "$target")
@@ -109,8 +140,8 @@ for layer in "${layers[@]}"; do
 done
 
 if ((findings)); then
-    echo "check_layers: $findings of $includes_read includes in $files_read files go up or" \
-         "sideways (the map is at the top of scripts/check_layers.sh)" >&2
+    echo "check_layers: $findings of $includes_read includes in $files_read files go up, go sideways" \
+         "or reach the system outside its files (the map is at the top of scripts/check_layers.sh)" >&2
     exit 1
 fi
-echo "check_layers: $includes_read includes in $files_read files, all downward"
+echo "check_layers: $includes_read includes in $files_read files, all downward and the system reached only from its files"

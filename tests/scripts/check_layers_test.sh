@@ -18,6 +18,9 @@ make_tree() {
     printf '#include "text/utf8.h"\n' >picture/picture.h
     printf '#include "picture/picture.h"\n#include "text/utf8.h"\n' >convert/pass.cpp
     printf '#include "picture/picture.h"\n' >files/file_io.h
+    printf '#include "files/file_io.h"\n#include <unistd.h>\n#include <sys/stat.h>\n' \
+        >files/file_io_posix.cpp
+    printf '#include "files/file_io.h"\n#include <windows.h>\n' >files/file_io_win.cpp
     printf '#include "files/file_io.h"\n#include "formats/bmp/bmp.h"\n#include "formats/png/png.h"\n' \
         >formats/format_table.cpp
     printf '#include "formats/format_table.h"\n#include "formats/bmp/details.h"\n' >formats/bmp/bmp.cpp
@@ -78,6 +81,13 @@ expect_finding app/main.cpp '#include "tests/app/window_fixture.h"' \
     'app/main.cpp:4: app -> tests ("tests/app/window_fixture.h")'
 expect_finding cli/run.cpp '#include "../app/error_text.h"' \
     'cli/run.cpp:3: cli -> ? ("../app/error_text.h" climbs out with ..)'
+# A system's headers outside the files named for it.
+expect_finding files/file_io.h '#include <fcntl.h>' \
+    'files/file_io.h:2: files -> the system (<fcntl.h> only in *_posix files)'
+expect_finding files/file_io_posix.cpp '#include <Windows.h>' \
+    'files/file_io_posix.cpp:4: files -> the system (<Windows.h> only in *_win files)'
+expect_finding cli/run.cpp '#include <sys/ioctl.h>' \
+    'cli/run.cpp:3: cli -> the system (<sys/ioctl.h> only in *_posix files)'
 
 bash "$check" "$scratch/missing" >/dev/null 2>&1
 status=$?
