@@ -79,11 +79,16 @@ system_of() {
     fi
 }
 
-# Whether the file at PATH (from the root) may include a header of SYSTEM.
+# Whether the file at PATH (from the root) may include a header of SYSTEM. Windows' C runtime
+# has some of the POSIX headers too (<fcntl.h>, <sys/stat.h>), so Windows files may use them.
 may_call() {
     local path=$1 system=$2 name=${1##*/}
-    [[ $name == *_"$system".cpp || $name == *_"$system".h ]] && return 0
-    [[ $system == win && $path == win/* ]]
+    local named_for='' kind
+    for kind in posix win; do
+        [[ $name == *_"$kind".cpp || $name == *_"$kind".h || ($kind == win && $path == win/*) ]] &&
+            named_for=$kind
+    done
+    [[ $named_for == "$system" || ($system == posix && $named_for == win) ]]
 }
 
 # Whether a file of FROM may include a header of folder TO (both as folder_of gives them).

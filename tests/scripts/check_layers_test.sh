@@ -20,7 +20,8 @@ make_tree() {
     printf '#include "picture/picture.h"\n' >files/file_io.h
     printf '#include "files/file_io.h"\n#include <unistd.h>\n#include <sys/stat.h>\n' \
         >files/file_io_posix.cpp
-    printf '#include "files/file_io.h"\n#include <windows.h>\n' >files/file_io_win.cpp
+    printf '#include "files/file_io.h"\n#include <windows.h>\n#include <fcntl.h>\n' \
+        >files/file_io_win.cpp
     printf '#include "files/file_io.h"\n#include "formats/bmp/bmp.h"\n#include "formats/png/png.h"\n' \
         >formats/format_table.cpp
     printf '#include "formats/format_table.h"\n#include "formats/bmp/details.h"\n' >formats/bmp/bmp.cpp
