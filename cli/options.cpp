@@ -4,7 +4,6 @@
 #include <optional>
 #include <utility>
 
-#include "formats/format_errors.h"
 #include "formats/format_table.h"
 #include "text/utf8.h"
 
@@ -44,21 +43,12 @@ unsigned checkedJobs(const std::string& value) {
     return jobs;
 }
 
-// A build with the BMP codec alone still knows every format's name, and says why it refuses one
-// before anything is read or written.
-void refuseUnbuilt(std::optional<PictureFormat> format) {
-    if (format && !isBuilt(formatRow(*format))) {
-        throw UsageError(std::string(formatRow(*format).title) + kBmpOnlyBuildSuffix);
-    }
-}
-
 PictureFormat checkedFormat(const std::string& name) {
     // "jpg" is what most people call it, and what the files are named; "tif" likewise.
     std::string_view named = name;
     if (name == "jpg") named = "jpeg";
     if (name == "tif") named = "tiff";
     const auto format = formatNamed(named);
-    refuseUnbuilt(format);
     if (!format || formatRow(*format).write == nullptr) {
         throw UsageError("--format takes " + writableFormatNames() +
                          " (jpg for jpeg, tif for tiff): " + name);
@@ -222,7 +212,6 @@ void refuseUnknownExtension(const Options& options) {
         return;
     }
     const std::optional<PictureFormat> named = formatOfExtension(options.output);
-    refuseUnbuilt(named);
     if (named && formatRow(*named).write != nullptr) return;
     std::string known;
     for (const FormatRow& row : formatTable()) {
