@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "picture/page_memory.h"
 
@@ -12,6 +13,9 @@ std::uint64_t pageBytes() {
     static const auto bytes = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     return bytes;
 }
+
+// One huge page on x86-64 and most 64-bit Arm systems; glibc's heap keeps smaller blocks.
+std::uint64_t smallestMappedStore() { return std::uint64_t{1} << 21; }
 
 // Maps `alignment` more than needed and gives back the ends.
 std::uint8_t* mapAligned(std::uint64_t bytes, std::uint64_t alignment) {
@@ -42,5 +46,12 @@ std::uint8_t* mapAligned(std::uint64_t bytes, std::uint64_t alignment) {
 void unmap(std::uint8_t* start, std::uint64_t bytes) {
     ::munmap(start, static_cast<std::size_t>(bytes));
 }
+
+std::uint8_t* allocateAligned(std::uint64_t bytes, std::uint64_t alignment) {
+    return static_cast<std::uint8_t*>(
+        std::aligned_alloc(static_cast<std::size_t>(alignment), static_cast<std::size_t>(bytes)));
+}
+
+void freeAligned(std::uint8_t* start) { std::free(start); }
 
 }  // namespace recolor::page_memory

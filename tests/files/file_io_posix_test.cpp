@@ -1,5 +1,3 @@
-#include "files/file_io.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "files/file_calls.h"
+#include "files/file_io.h"
 #include "files/paths.h"
 #include "files/system_messages.h"
 #include "picture/errors.h"
