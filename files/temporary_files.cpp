@@ -1,11 +1,21 @@
 #include "files/temporary_files.h"
 
+#include <atomic>
 #include <cstddef>
 #include <random>
 
 #include "files/paths.h"
 
 namespace recolor {
+namespace {
+
+std::atomic<bool> leftToProgram{false};
+
+}  // namespace
+
+void leaveInterruptsToProgram(bool left) { leftToProgram.store(left); }
+
+bool interruptsLeftToProgram() { return leftToProgram.load(); }
 
 std::string temporaryNameBeside(const std::string& target) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
