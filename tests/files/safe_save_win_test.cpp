@@ -118,6 +118,8 @@ TEST_F(WindowsSave, AFileAnotherProgramHoldsIsKept) {
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         EXPECT_EQ(messageOf([&] { writeAll(file("held.bmp"), later); }),
                   createError(file("held.bmp"), EBUSY));
+        // What the file is stays known, as Windows asks no sharing of a look at it.
+        EXPECT_TRUE(statusOf(file("held.bmp")));
         EXPECT_EQ(systemText(EBUSY),
                   "プロセスはファイルにアクセスできません。別のプロセスが使用中です。");
         ::CloseHandle(held);
