@@ -47,8 +47,9 @@ Handle createFile(const std::wstring& path, Flags access, Flags share, Flags dis
                   Flags flagsAndAttributes, Call call = Call::Open);
 // A new file that the system removes when its last handle closes, whatever ends the process
 // (it is marked for deletion once created): the nearest Windows has to a file without a
-// name. Fails with EOPNOTSUPP where the file system does not mark files so.
-Handle createDeletedOnClose(const std::wstring& path, Flags flagsAndAttributes);
+// name. `marked` is false where the file system does not mark files so: the file is then an
+// ordinary new one. The hook's EOPNOTSUPP stands for that refusal, before any file is made.
+Handle createDeletedOnClose(const std::wstring& path, Flags flagsAndAttributes, bool& marked);
 // Unmarks the file made by createDeletedOnClose(), which then stays.
 bool keepFile(Handle file);
 
