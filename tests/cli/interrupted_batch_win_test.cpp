@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -70,6 +71,11 @@ Interrupted interruptBatch(DWORD request, const fs::path& inputs, int files, con
 }
 
 TEST(InterruptedBatch, CtrlCEndsTheBatchAfterTheFileUnderWay) {
+    // Sent to every program of the console, and under Wine beyond it: only where CTest runs
+    // this alone.
+    if (std::getenv("RECOLOR_SEND_CONSOLE_REQUESTS") == nullptr) {
+        GTEST_SKIP() << "run alone as InterruptedBatch.CtrlCOnAConsole";
+    }
     ::AllocConsole();  // refused when there is one already
     if (::GetConsoleCP() == 0) GTEST_SKIP() << "no console to send the requests through";
     // The requests reach this process too, which lets them pass.
