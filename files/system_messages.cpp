@@ -17,11 +17,15 @@ std::string systemText(int errorCode) {
         case EPERM:
         case EISDIR:
             return "アクセスが拒否されました。";
+#ifdef ETXTBSY  // not in every C runtime's <cerrno>
         case ETXTBSY:
+#endif
         case EBUSY:
             return "プロセスはファイルにアクセスできません。別のプロセスが使用中です。";
         case ENOSPC:
+#ifdef EDQUOT
         case EDQUOT:
+#endif
             return "ディスクに十分な空き領域がありません。";
         case ENAMETOOLONG:
         case EILSEQ:

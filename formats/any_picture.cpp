@@ -11,7 +11,9 @@ namespace recolor {
 
 FormatSet FormatSet::all() {
     FormatSet set{};
-    for (const FormatRow& row : formatTable()) set.bits_ |= bitOf(row.format);
+    for (const FormatRow& row : formatTable()) {
+        if (isBuilt(row)) set.bits_ |= bitOf(row.format);
+    }
     set.namesUnreadable_ = true;
     return set;
 }
@@ -21,9 +23,12 @@ PictureFile readPicture(ByteSource& source, const FormatSet& accepted, const Rea
     std::uint8_t head[kSignatureBytes];
     const std::span<const std::uint8_t> taken(head, readUpTo(source, head));
     const std::optional<PictureFormat> format = formatOfSignature(taken);
-    const bool known = format && accepted.contains(*format);
-    if (!format && accepted.namesUnreadable()) {
-        if (const auto unreadable = unreadableFormatOf(taken)) {
+    const bool known = format && accepted.contains(*format) && isBuilt(formatRow(*format));
+    if (accepted.namesUnreadable()) {
+        if (format && !isBuilt(formatRow(*format))) {
+            throw PictureFileError(std::string(formatRow(*format).title) + kBmpOnlyBuildSuffix);
+        }
+        if (const auto unreadable = format ? std::nullopt : unreadableFormatOf(taken)) {
             throw PictureFileError(std::string(*unreadable) + kUnsupportedFormatSuffix);
         }
     }
@@ -45,6 +50,9 @@ void writePicture(const PictureFile& file, const EncodeSettings& settings, ByteS
     // The empty picture is the empty file, whatever the format.
     const PictureFormat format = file.picture.empty() ? PictureFormat::Bmp : settings.format;
     const FormatRow& row = formatRow(format);
+    if (!isBuilt(row)) {
+        throw PictureFileError(std::string(row.title) + kBmpOnlyBuildSuffix);
+    }
     if (row.write == nullptr) {
         throw PictureFileError(std::string(row.title) + kUnwritableFormatSuffix);
     }

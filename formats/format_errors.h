@@ -18,6 +18,11 @@ inline constexpr const char* kUnsupportedFormatSuffix = " 画像には対応し�
 // A picture to be written in a format recolor only reads: the format's name, then this.
 inline constexpr const char* kUnwritableFormatSuffix = " 画像の書き込みには対応していません";
 
+// A file or an output of a format that this build has no codec for (the Windows one has BMP's
+// alone): the format's name, then this.
+inline constexpr const char* kBmpOnlyBuildSuffix =
+    " 画像には対応していません (この版で読み書きできるのは BMP ファイルだけです)";
+
 // A picture larger than a limit recolor-cli was given or that of the format it is to be
 // written in: the text before and after the number.
 inline constexpr const char* kTooManyPixelsPrefix = "画像のピクセル数が上限の ";

@@ -17,23 +17,33 @@
 namespace recolor {
 namespace {
 
+// A build without the image libraries has the BMP codec alone: the other rows keep their names
+// and signatures, and their entry points are null.
+#ifdef RECOLOR_FORMATS_BMP_ONLY
+#define RECOLOR_CODEC(read, write, writeRows) nullptr, nullptr, nullptr
+#else
+#define RECOLOR_CODEC(read, write, writeRows) read, write, writeRows
+#endif
+
 constexpr std::array<FormatRow, 7> kFormats{{
     {PictureFormat::Bmp, "bmp", "BMP", ".bmp", "", isBmp, 0, readAsItComes<readBmp>,
      writeAsHeld<writeBmp>, nullptr},
-    {PictureFormat::Png, "png", "PNG", ".png", "", isPng, kLargestPngSide, readInOrder<decodePng>,
-     writeAsRows<encodePng>, encodePng},
+    {PictureFormat::Png, "png", "PNG", ".png", "", isPng, kLargestPngSide,
+     RECOLOR_CODEC(readInOrder<decodePng>, writeAsRows<encodePng>, encodePng)},
     {PictureFormat::Jpeg, "jpeg", "JPEG", ".jpg", ".jpeg", isJpeg, kLargestJpegSide,
-     readInOrder<decodeJpeg>, writeAsRows<encodeJpeg>, encodeJpeg},
+     RECOLOR_CODEC(readInOrder<decodeJpeg>, writeAsRows<encodeJpeg>, encodeJpeg)},
     {PictureFormat::Webp, "webp", "WebP", ".webp", "", isWebp, kLargestWebpSide,
-     readWholeFile<decodeWebp>, writeAsRows<encodeWebp>, nullptr},
-    {PictureFormat::Tiff, "tiff", "TIFF", ".tif", ".tiff", isTiff, 0, readWholeFile<decodeTiff>,
-     writeAsRows<encodeTiff>, nullptr},
+     RECOLOR_CODEC(readWholeFile<decodeWebp>, writeAsRows<encodeWebp>, nullptr)},
+    {PictureFormat::Tiff, "tiff", "TIFF", ".tif", ".tiff", isTiff, 0,
+     RECOLOR_CODEC(readWholeFile<decodeTiff>, writeAsRows<encodeTiff>, nullptr)},
     // Before HEIC: both are HEIF files, told apart by their brands.
     {PictureFormat::Avif, "avif", "AVIF", ".avif", "", hasAvifBrand, kLargestAvifSide,
-     readWholeFile<decodeAvif>, writeAsRows<encodeAvif>, nullptr},
-    {PictureFormat::Heic, "heic", "HEIC", ".heic", ".heif", isHeic, 0, readWholeFile<decodeHeic>,
-     nullptr, nullptr},
+     RECOLOR_CODEC(readWholeFile<decodeAvif>, writeAsRows<encodeAvif>, nullptr)},
+    {PictureFormat::Heic, "heic", "HEIC", ".heic", ".heif", isHeic, 0,
+     RECOLOR_CODEC(readWholeFile<decodeHeic>, nullptr, nullptr)},
 }};
+
+#undef RECOLOR_CODEC
 
 std::string lowerCase(std::string_view text) {
     std::string lower(text);

@@ -43,6 +43,9 @@ struct FormatRow {
     RowsEncoder writeRows;
 };
 
+// Whether this build has the row's codec: one without the image libraries has BMP's alone.
+inline bool isBuilt(const FormatRow& row) { return row.read != nullptr; }
+
 // How many first bytes a row's `recognises` is given: enough for an ISO media file's major
 // brand and the first few of its compatible brands.
 inline constexpr std::size_t kSignatureBytes = 32;

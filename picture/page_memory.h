@@ -18,4 +18,10 @@ std::uint8_t* mapAligned(std::uint64_t bytes, std::uint64_t alignment);
 // Gives back a mapping that mapAligned() made, of the same size.
 void unmap(std::uint8_t* start, std::uint64_t bytes);
 
+// Heap memory of `bytes` (a non-zero multiple of `alignment`) starting on a multiple of
+// `alignment` (a power of two), or null; freeAligned() gives it back. The C runtimes differ:
+// Windows' has no aligned_alloc, and its aligned blocks need a free of their own.
+std::uint8_t* allocateAligned(std::uint64_t bytes, std::uint64_t alignment);
+void freeAligned(std::uint8_t* start);
+
 }  // namespace recolor::page_memory

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "picture/page_memory.h"
 
@@ -42,5 +43,12 @@ std::uint8_t* mapAligned(std::uint64_t bytes, std::uint64_t alignment) {
 void unmap(std::uint8_t* start, std::uint64_t bytes) {
     ::munmap(start, static_cast<std::size_t>(bytes));
 }
+
+std::uint8_t* allocateAligned(std::uint64_t bytes, std::uint64_t alignment) {
+    return static_cast<std::uint8_t*>(
+        std::aligned_alloc(static_cast<std::size_t>(alignment), static_cast<std::size_t>(bytes)));
+}
+
+void freeAligned(std::uint8_t* start) { std::free(start); }
 
 }  // namespace recolor::page_memory

@@ -1,7 +1,6 @@
 #include "picture/pixel_store.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -98,7 +97,7 @@ void PixelStore::Release::operator()(std::uint8_t* bytes) const {
         mappingShelf().keep({bytes, mappedBytes});
         return;
     }
-    std::free(bytes);
+    page_memory::freeAligned(bytes);
 }
 
 std::shared_ptr<PixelStore> PixelStore::allocate(std::uint64_t size) { return make(size, nullptr); }
@@ -125,8 +124,7 @@ std::shared_ptr<PixelStore> PixelStore::make(std::uint64_t size, bool* zeroed) {
         release.mappedBytes = 0;
         // aligned_alloc wants a non-zero multiple of the alignment.
         const std::uint64_t rounded = std::max(kStoreAlignment, roundedUp(size, kStoreAlignment));
-        memory = static_cast<std::uint8_t*>(
-            std::aligned_alloc(kStoreAlignment, static_cast<std::size_t>(rounded)));
+        memory = page_memory::allocateAligned(rounded, kStoreAlignment);
     }
     if (memory == nullptr) {
         failOutOfMemory();

@@ -172,9 +172,4 @@ PictureFile decodeHeic(std::span<const std::uint8_t> file, const SizeLimits& lim
     return result;
 }
 
-bool isHeic(std::span<const std::uint8_t> head) {
-    return hasIsoBrand(head, {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"}) &&
-           !hasAvifBrand(head);
-}
-
 }  // namespace recolor

@@ -477,6 +477,4 @@ void encodeJpeg(const EncoderRows& rows, const PictureMetadata& metadata,
     }
 }
 
-bool isJpeg(std::span<const std::uint8_t> head) { return startsWith(head, "\xFF\xD8\xFF"); }
-
 }  // namespace recolor

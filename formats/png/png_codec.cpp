@@ -395,6 +395,4 @@ void encodePng(const EncoderRows& rows, const PictureMetadata& metadata,
     handOn(state);
 }
 
-bool isPng(std::span<const std::uint8_t> head) { return startsWith(head, "\x89PNG\r\n\x1a\n"); }
-
 }  // namespace recolor

@@ -359,11 +359,4 @@ PictureFile decodeTiff(std::span<const std::uint8_t> file, const SizeLimits& lim
     return result;
 }
 
-bool isTiff(std::span<const std::uint8_t> head) {
-    return startsWith(head, std::string_view("II*\0", 4)) ||
-           startsWith(head, std::string_view("MM\0*", 4)) ||
-           startsWith(head, std::string_view("II+\0", 4)) ||
-           startsWith(head, std::string_view("MM\0+", 4));
-}
-
 }  // namespace recolor

@@ -156,8 +156,4 @@ void encodeWebp(const EncoderRows& rows, const PictureMetadata& metadata,
     sink.write(withMetadata({writer.mem, writer.mem + writer.size}, metadata));
 }
 
-bool isWebp(std::span<const std::uint8_t> head) {
-    return head.size() >= 12 && startsWith(head, "RIFF") && startsWith(head.subspan(8), "WEBP");
-}
-
 }  // namespace recolor
