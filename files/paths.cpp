@@ -70,6 +70,8 @@ std::string windowsFileNameOf(const std::string& path) {
     return path.substr(start);
 }
 
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 }  // namespace
 
 std::string folderOf(const std::string& path, PathStyle style) {
@@ -93,6 +95,24 @@ std::string joinedPath(const std::string& folder, const std::string& name, PathS
     const bool endsInSeparator = !folder.empty() && isWindowsSeparator(folder.back());
     const bool driveAlone = folder.size() == 2 && driveRootLength(folder) == 2;
     return endsInSeparator || driveAlone ? folder + name : folder + "\\" + name;
+}
+
+bool isWindowsDeviceName(std::string_view name) {
+    // The device is named by what comes before an extension or a stream, spaces at its end
+    // not counted.
+    std::string_view base = name.substr(0, name.find_first_of(".:"));
+    while (base.ends_with(' ')) base.remove_suffix(1);
+    std::string upper;
+    for (const char c : base) upper += asciiUpper(c);
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
+        upper == "CONOUT$") {
+        return true;
+    }
+    if (!upper.starts_with("COM") && !upper.starts_with("LPT")) return false;
+    const std::string_view number = std::string_view(upper).substr(3);
+    // "¹", "²", "³" in UTF-8.
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
+           number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
 }  // namespace recolor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace recolor {
 
@@ -30,5 +31,11 @@ std::string joinedPath(const std::string& folder, const std::string& name, PathS
 inline std::string joinedPath(const std::string& folder, const std::string& name) {
     return joinedPath(folder, name, nativePathStyle());
 }
+
+// Whether Windows keeps `name` for a device (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9,
+// also with a superscript digit, CONIN$, CONOUT$), whatever its case and with any extension
+// ("con.bmp", "NUL .txt"): a file of that name opens the device instead, so that a save there
+// would write nowhere.
+bool isWindowsDeviceName(std::string_view name);
 
 }  // namespace recolor

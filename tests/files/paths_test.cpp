@@ -61,5 +61,17 @@ TEST(Paths, WindowsKnowsBothSeparatorsDrivesSharesAndPrefixes) {
     EXPECT_EQ(joinedPath("C:", "a.bmp", PathStyle::Windows), "C:a.bmp");
 }
 
+TEST(Paths, WindowsDeviceNamesAreKnownInAnyCaseAndWithAnyExtension) {
+    for (const char* name :
+         {"CON", "con", "NUL", "nul.bmp", "Aux.tar.gz", "PRN", "COM1", "com9.bmp", "LPT1", "lpt0",
+          "COM\xC2\xB9", "CON .bmp", "NUL:", "CONIN$", "conout$.txt"}) {
+        EXPECT_TRUE(isWindowsDeviceName(name)) << name;
+    }
+    for (const char* name : {"CONSOLE", "con1", "COM10", "COM", "LPT", "xNUL", "nul_", "画像.bmp",
+                             ".con", "COMA", "c.bmp", ""}) {
+        EXPECT_FALSE(isWindowsDeviceName(name)) << name;
+    }
+}
+
 }  // namespace
 }  // namespace recolor
