@@ -23,7 +23,7 @@ std::string systemText(int errorCode) {
         case EBUSY:
             return "プロセスはファイルにアクセスできません。別のプロセスが使用中です。";
         case ENOSPC:
-#ifdef EDQUOT
+#ifdef EDQUOT  // Windows has no disk quotas that its C runtime names
         case EDQUOT:
 #endif
             return "ディスクに十分な空き領域がありません。";
@@ -35,6 +35,8 @@ std::string systemText(int errorCode) {
             return "メディアは書き込み禁止になっています。";
         case ENOMEM:
             return "このコマンドを実行するのに十分な記憶域がありません。";
+        case kDeviceNameError:
+            return "デバイス名 (CON、PRN、AUX、NUL、COM1、LPT1 など) はファイル名に使えません。";
         default:
             return "システム エラー (コード " + std::to_string(errorCode) + ")。";
     }

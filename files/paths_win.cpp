@@ -1,0 +1,7 @@
+#include "files/paths.h"
+
+namespace recolor {
+
+PathStyle nativePathStyle() { return PathStyle::Windows; }
+
+}  // namespace recolor
