@@ -165,9 +165,7 @@ void checkBatch(const Options& options) {
 
 std::string batchOutputFor(const Options& options, const std::string& input) {
     if (options.inPlace) return input;
-    const std::string name = outputFileName(options, fileNameOf(input));
-    return options.outputDir.ends_with('/') ? options.outputDir + name
-                                            : options.outputDir + "/" + name;
+    return joinedPath(options.outputDir, outputFileName(options, fileNameOf(input)));
 }
 
 void checkOutputs(const Options& options) {

@@ -8,7 +8,9 @@
 #include "cli/options.h"
 #include "cli/progress_line.h"
 #include "cli/shell_quote.h"
+#include "files/console_output.h"
 #include "files/file_io.h"
+#include "files/program_arguments.h"
 #include "files/terminal.h"
 
 namespace {
@@ -35,9 +37,10 @@ std::vector<std::string> namesGiven(const std::vector<std::string>& arguments,
 int main(int argc, char** argv) {
     using namespace recolor::cli;
     recolor::ignoreFileSizeSignal();
+    const recolor::ConsoleStreams consoleStreams;
     // A name can hold escape sequences; on a terminal no message passes them on.
     const bool errorsOnTerminal = recolor::isTerminal(recolor::StandardStream::Error);
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = recolor::programArguments(argc, argv);
     Options options;
     try {
         options = parseOptions(arguments);

@@ -1,9 +1,11 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
 
+#include "formats/format_errors.h"
 #include "formats/format_table.h"
 #include "text/utf8.h"
 
@@ -49,6 +51,12 @@ PictureFormat checkedFormat(const std::string& name) {
     if (name == "jpg") named = "jpeg";
     if (name == "tif") named = "tiff";
     const auto format = formatNamed(named);
+    // A format of the full build that this one has no codec for is named as such, so that a
+    // script written for the other build learns why rather than what to type.
+    if (format && !isBuilt(formatRow(*format))) {
+        throw UsageError("--format " + name + ": " + std::string(formatRow(*format).title) +
+                         kBmpOnlyBuildSuffix);
+    }
     if (!format || formatRow(*format).write == nullptr) {
         throw UsageError("--format takes " + writableFormatNames() +
                          " (jpg for jpeg, tif for tiff): " + name);
@@ -222,6 +230,10 @@ void refuseUnknownExtension(const Options& options) {
             known += extension;
         }
     }
+    if (named && !isBuilt(formatRow(*named))) {
+        throw UsageError("OUTPUT " + options.output + ": " + std::string(formatRow(*named).title) +
+                         kBmpOnlyBuildSuffix);
+    }
     if (named) {
         throw UsageError("OUTPUT " + options.output + " names " +
                          std::string(formatRow(*named).title) +
@@ -229,6 +241,54 @@ void refuseUnknownExtension(const Options& options) {
     }
     throw UsageError("OUTPUT " + options.output + " has an extension recolor-cli does not write (" +
                      known + "); give --format to write it anyway");
+}
+
+// The parts of the help that name formats: the full build's, and those of a build with the
+// BMP codec alone, which still takes --quality and --lossless so that the commands of the
+// other build that write BMP work unchanged.
+constexpr const char* kFullFormatOptions =
+    "  --format F          write as bmp, png, jpeg (or jpg), webp, tiff (or tif) or\n"
+    "                      avif whatever OUTPUT's extension; with --output-dir the\n"
+    "                      names take the format's extension\n"
+    "  --quality Q         JPEG, lossy WebP and lossy AVIF quality, 1 to 100\n"
+    "                      (default 90)\n"
+    "  --lossless          write WebP and AVIF losslessly\n";
+constexpr const char* kBmpOnlyFormatOptions =
+    "  --format F          write as bmp whatever OUTPUT's extension; the other\n"
+    "                      formats' names are refused, as this build has no codec\n"
+    "                      for them\n"
+    "  --quality Q         the quality of formats this build does not write, 1 to\n"
+    "                      100: checked, with nothing to do for BMP\n"
+    "  --lossless          taken, with nothing to do for BMP\n";
+constexpr const char* kFullFormats =
+    "A file's format is recognised by its first bytes, whatever its name. The output\n"
+    "format follows OUTPUT's extension (.bmp, .png, .jpg, .jpeg, .webp, .tif, .tiff,\n"
+    ".avif, any case); any other is refused unless --format is given, and none keeps\n"
+    "the input's format. HEIC (.heic, .heif) is read only. An empty standard input\n"
+    "is an error; an empty file is the empty picture, which only BMP holds, as an\n"
+    "empty file. PNG is written as 8-bit RGB, or RGBA where the picture has\n"
+    "transparency; TIFF the same, compressed with Deflate; 10-, 12- and 16-bit\n"
+    "channels are rounded to the nearest 8-bit value. A lossless WebP input stays\n"
+    "lossless unless --quality is given. The ICC colour profile, the EXIF block and\n"
+    "the XMP packet are copied to PNG, JPEG, WebP and AVIF outputs, the profile,\n"
+    "the XMP packet and EXIF's orientation, make, model, software, date, artist and\n"
+    "copyright to TIFF; BMP drops them, and JPEG drops transparency. A CMYK\n"
+    "JPEG file becomes sRGB through its CMYK profile. A file of several pictures\n"
+    "(animated, or TIFF pages) is refused. A picture wider or taller than the output\n"
+    "format holds (PNG 1000000, JPEG 65500, WebP 16383, AVIF 65536) is refused\n"
+    "before it is decoded.\n";
+constexpr const char* kBmpOnlyFormats =
+    "A file's format is recognised by its first bytes, whatever its name. This build\n"
+    "reads and writes BMP only: a PNG, JPEG, WebP, TIFF, AVIF or HEIC file is refused\n"
+    "with a message naming its format, and so is an OUTPUT named .png, .jpg, .jpeg,\n"
+    ".webp, .tif, .tiff, .avif, .heic or .heif, before anything is read; any other\n"
+    "extension is refused unless --format bmp is given, and none keeps BMP. An empty\n"
+    "standard input is an error; an empty file is the empty picture, written as an\n"
+    "empty file.\n";
+
+bool everyFormatBuilt() {
+    const auto table = formatTable();
+    return std::all_of(table.begin(), table.end(), isBuilt);
 }
 
 }  // namespace
@@ -354,8 +414,11 @@ std::string usageText() {
 }
 
 std::string helpText() {
-    return "Recolours BMP, PNG, JPEG, WebP, TIFF, AVIF and HEIC pictures like the recolor\n"
-           "window.\n\n" +
+    const bool full = everyFormatBuilt();
+    return (full ? "Recolours BMP, PNG, JPEG, WebP, TIFF, AVIF and HEIC pictures like the recolor\n"
+                   "window.\n\n"
+                 : "Recolours BMP pictures like the recolor window. This build reads and writes\n"
+                   "BMP only.\n\n") +
            usageText() +
            "\n"
            "  --multiply R,G,B    multiply colour (default 255,0,0)\n"
@@ -387,13 +450,8 @@ std::string helpText() {
            "  --jobs N            convert N files at once (default: one for each processor\n"
            "                      this program may run on); the results and messages are\n"
            "                      the same as with one\n"
-           "  --quiet             no progress line on a terminal\n"
-           "  --format F          write as bmp, png, jpeg (or jpg), webp, tiff (or tif) or\n"
-           "                      avif whatever OUTPUT's extension; with --output-dir the\n"
-           "                      names take the format's extension\n"
-           "  --quality Q         JPEG, lossy WebP and lossy AVIF quality, 1 to 100\n"
-           "                      (default 90)\n"
-           "  --lossless          write WebP and AVIF losslessly\n"
+           "  --quiet             no progress line on a terminal\n" +
+           (full ? kFullFormatOptions : kBmpOnlyFormatOptions) +
            "  --max-pixels N      refuse a picture of more than N pixels, judged from its\n"
            "                      header (default: what the 2 GiB pixel store holds)\n"
            "  -h, --help          show this text\n"
@@ -406,26 +464,13 @@ std::string helpText() {
            "An INPUT of - reads standard input and an OUTPUT of - writes standard output\n"
            "(./- names a file called -). A batch refuses two INPUTs with the same name and\n"
            "an output that would replace an INPUT, before it writes anything.\n"
+           "\n" +
+           (full ? kFullFormats : kBmpOnlyFormats) +
            "\n"
-           "A file's format is recognised by its first bytes, whatever its name. The output\n"
-           "format follows OUTPUT's extension (.bmp, .png, .jpg, .jpeg, .webp, .tif, .tiff,\n"
-           ".avif, any case); any other is refused unless --format is given, and none keeps\n"
-           "the input's format. HEIC (.heic, .heif) is read only. An empty standard input\n"
-           "is an error; an empty file is the empty picture, which only BMP holds, as an\n"
-           "empty file. PNG is written as 8-bit RGB, or RGBA where the picture has\n"
-           "transparency; TIFF the same, compressed with Deflate; 10-, 12- and 16-bit\n"
-           "channels are rounded to the nearest 8-bit value. A lossless WebP input stays\n"
-           "lossless unless --quality is given. The ICC colour profile, the EXIF block and\n"
-           "the XMP packet are copied to PNG, JPEG, WebP and AVIF outputs, the profile,\n"
-           "the XMP packet and EXIF's orientation, make, model, software, date, artist and\n"
-           "copyright to TIFF; BMP drops them, and JPEG drops transparency. A CMYK\n"
-           "JPEG file becomes sRGB through its CMYK profile. A file of several pictures\n"
-           "(animated, or TIFF pages) is refused. A picture wider or taller than the output\n"
-           "format holds (PNG 1000000, JPEG 65500, WebP 16383, AVIF 65536) is refused\n"
-           "before it is decoded.\n"
-           "\n"
-           "Exit status: 0 done, 1 a number or a file failed, 2 usage error; 130 or 143\n"
-           "when Ctrl-C or SIGTERM stopped a batch after the files under way.\n";
+           "Exit status: 0 done, 1 a number or a file failed, 2 usage error; 130 or 143\n" +
+           (full ? "when Ctrl-C or SIGTERM stopped a batch after the files under way.\n"
+                 : "when Ctrl-C or another request to stop ended a batch after the files under\n"
+                   "way.\n");
 }
 
 }  // namespace recolor::cli

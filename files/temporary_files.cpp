@@ -1,6 +1,7 @@
 #include "files/temporary_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <random>
 
@@ -8,6 +9,8 @@
 
 namespace recolor {
 namespace {
+
+std::atomic<bool> leftToProgram{false};
 
 // The first `most` bytes of a name. Windows takes names as UTF-16, so a character cut in two
 // there would make the name unusable; it is left out whole.
@@ -23,6 +26,10 @@ std::string namePart(const std::string& name, std::size_t most) {
 }
 
 }  // namespace
+
+void leaveInterruptsToProgram(bool left) { leftToProgram.store(left); }
+
+bool interruptsLeftToProgram() { return leftToProgram.load(); }
 
 std::string temporaryNameBeside(const std::string& target) {
     static thread_local std::mt19937_64 random{std::random_device{}()};

@@ -26,6 +26,13 @@ class RemovedOnSignal {
 // Safe to call in a signal handler.
 void removeTemporaryFiles();
 
+// For a system whose handlers of such requests cannot see one another (Windows' console
+// control handlers, the latest one asked first): while the program's own handling says so
+// (interrupts.h), the handlers of RemovedOnSignal leave every request to it, as they leave a
+// signal that has a handler of its own alone, and its handling removes the files itself.
+void leaveInterruptsToProgram(bool left);
+bool interruptsLeftToProgram();
+
 // A file this process created under a temporary name: removed when this goes out of scope
 // without keep() (a failed save, even one failing in a constructor) and when an interrupting
 // signal ends the process.

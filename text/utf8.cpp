@@ -30,7 +30,11 @@ void appendCodePoint(std::string& out, char32_t cp) {
 
 }  // namespace
 
-std::string toUtf8(std::u16string_view text) {
+namespace {
+
+// A lone surrogate becomes U+FFFD, or with `keepLoneSurrogates` is written as if it were a
+// character of its own.
+std::string utf8Of(std::u16string_view text, bool keepLoneSurrogates) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -40,7 +44,7 @@ std::string toUtf8(std::u16string_view text) {
             const char32_t low = text[i + 1] - 0xDC00u;
             appendCodePoint(out, 0x10000 + (high << 10) + low);
             ++i;
-        } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+        } else if (!keepLoneSurrogates && (isHighSurrogate(unit) || isLowSurrogate(unit))) {
             appendCodePoint(out, kReplacementCharacter);
         } else {
             appendCodePoint(out, unit);
@@ -48,6 +52,12 @@ std::string toUtf8(std::u16string_view text) {
     }
     return out;
 }
+
+}  // namespace
+
+std::string toUtf8(std::u16string_view text) { return utf8Of(text, false); }
+
+std::string toWtf8(std::u16string_view text) { return utf8Of(text, true); }
 
 std::optional<Utf8Character> decodeUtf8(std::string_view text, std::size_t at) {
     const auto lead = static_cast<std::uint8_t>(text[at]);

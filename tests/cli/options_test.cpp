@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "cli_program.h"
+#include "formats/format_errors.h"
+
 namespace recolor::cli {
 namespace {
 
@@ -56,6 +59,7 @@ TEST(CliOptions, DoubleDashEndsTheOptions) {
 }
 
 TEST(CliOptions, FormatNamesAndOutputExtensions) {
+    if (!testing::everyFormatBuilt()) GTEST_SKIP() << "this build writes BMP only";
     EXPECT_EQ(parseOptions({"--format", "jpg", "a", "b.gif"}).format, PictureFormat::Jpeg);
     EXPECT_EQ(parseOptions({"--format=jpeg", "a", "b"}).format, PictureFormat::Jpeg);
     for (const char* output : {"b", "-", "b.JPEG", "dir.d/b", "dir/.b", "b.WebP"}) {
@@ -63,6 +67,39 @@ TEST(CliOptions, FormatNamesAndOutputExtensions) {
     }
     // A batch names its outputs after the inputs, whatever their extensions.
     EXPECT_NO_THROW(parseOptions({"--output-dir", "o", "a.gif"}));
+}
+
+// A command of the full build that a BMP-only one cannot carry out is refused naming the
+// format, before anything is read; one that writes BMP works unchanged, --quality and all.
+TEST(CliOptions, ABuildWithoutAFormatsCodecRefusesItByName) {
+    if (testing::everyFormatBuilt()) GTEST_SKIP() << "this build has every format's codec";
+    const struct {
+        Arguments arguments;
+        const char* format;
+    } refused[] = {
+        {{"--format", "png", "a", "b"}, "PNG"},
+        {{"--format=jpg", "a", "b.bmp"}, "JPEG"},
+        {{"--format", "tif", "--output-dir", "o", "a"}, "TIFF"},
+        {{"a", "b.png"}, "PNG"},
+        {{"a", "dir/b.Webp"}, "WebP"},
+        {{"a", "b.avif"}, "AVIF"},
+        {{"-", "b.HEIC"}, "HEIC"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        try {
+            (void)parseOptions(c.arguments);
+            ADD_FAILURE() << "taken";
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find(std::string(c.format) + kBmpOnlyBuildSuffix),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_EQ(parseOptions({"--format", "bmp", "a", "b.png"}).format, PictureFormat::Bmp);
+    const Options quality = parseOptions({"--quality", "80", "--lossless", "a", "b.bmp"});
+    EXPECT_EQ(quality.quality, 80);
+    EXPECT_TRUE(quality.lossless);
 }
 
 TEST(CliOptions, AListOfFilesNeedsNoInputArgument) {

@@ -11,6 +11,7 @@
 #include "files/memory_stream.h"
 #include "formats/any_picture.h"
 #include "formats/bmp/bmp_writer.h"
+#include "formats/format_errors.h"
 #include "tests/files/scratch_folder_support.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
 
@@ -146,11 +147,14 @@ TEST_F(RecolorCliTest, ABatchGoesOnPastAFailingFile) {
              file("in/broken.bmp"), file("in/huge.png"), file("in/last")});
 
     EXPECT_EQ(result.status, 1);
-    // One line a failure, the out-of-memory message's line break escaped.
+    // One line a failure, the out-of-memory message's line break escaped; a build without the
+    // PNG codec names the format instead.
+    const std::string hugeFailure =
+        testing::everyFormatBuilt() ? "システム エラー。コード: 8。\\r\\nこのコマンドを実行するのに"
+                                      "十分な記憶域がありません。."
+                                    : std::string("PNG") + kBmpOnlyBuildSuffix + ".";
     EXPECT_EQ(result.err, file("in/broken.bmp") + ": ストリームからの読み取りエラー.\n" +
-                              file("in/huge.png") +
-                              ": システム エラー。コード: 8。\\r\\nこのコマンドを実行するのに"
-                              "十分な記憶域がありません。.\n");
+                              file("in/huge.png") + ": " + hugeFailure + "\n");
     EXPECT_EQ(result.out, "");  // progress only on a terminal
     const auto expected = expectedBytes({255, 0, 0, 0, 255, 255, 50}, "2");
     EXPECT_EQ(testing::namesIn(folder.path() / "out"),
@@ -200,25 +204,40 @@ TEST_F(RecolorCliTest, WhatWouldBeIgnoredOrGuessedIsAUsageError) {
         EXPECT_EQ(result.status, 2);
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
     }
+    const std::string writtenList = testing::everyFormatBuilt()
+                                        ? "(.bmp, .png, .jpg, .jpeg, .webp, .tif, .tiff, .avif)"
+                                        : "(.bmp)";
     for (const char* name : {"out.gif", "out.bmp.part", "out."}) {
         const ProgramRun result = run({kSamplePath, file(name)});
         EXPECT_EQ(result.status, 2) << name;
-        EXPECT_NE(result.err.find("(.bmp, .png, .jpg, .jpeg, .webp, .tif, .tiff, .avif)"),
-                  std::string::npos)
-            << result.err;
+        EXPECT_NE(result.err.find(writtenList), std::string::npos) << result.err;
     }
     EXPECT_TRUE(folder.names().empty());
+    if (!testing::everyFormatBuilt()) {
+        // What the full build would write is refused by name, and nothing is written.
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"--format", "jpg", kSamplePath, file("out.tiff")},
+              {kSamplePath, file("out.png")},
+              {"--steps", "1", "--format", "webp", "--output-dir", file("o"), kSamplePath}}) {
+            const ProgramRun result = run(arguments);
+            EXPECT_EQ(result.status, 2) << result.err;
+            EXPECT_NE(result.err.find(kBmpOnlyBuildSuffix), std::string::npos) << result.err;
+        }
+        EXPECT_TRUE(folder.names().empty());
+    }
 
     // --format says what to write, whatever the name; "jpg" is JPEG.
-    ProgramRun result = run({"--format", "jpg", kSamplePath, file("out.tiff")});
-    EXPECT_EQ(result.status, 0) << result.err;
-    const auto written = readBytes(file("out.tiff"));
-    ASSERT_GE(written.size(), 2u);
-    EXPECT_EQ(written[0], 0xFF);
-    EXPECT_EQ(written[1], 0xD8);
+    if (testing::everyFormatBuilt()) {
+        const ProgramRun result = run({"--format", "jpg", kSamplePath, file("out.tiff")});
+        EXPECT_EQ(result.status, 0) << result.err;
+        const auto written = readBytes(file("out.tiff"));
+        ASSERT_GE(written.size(), 2u);
+        EXPECT_EQ(written[0], 0xFF);
+        EXPECT_EQ(written[1], 0xD8);
+    }
     // No extension, or only a hidden file's dot, keeps the input's format.
     for (const char* name : {"plain", ".hidden"}) {
-        result = run({kSamplePath, file(name)});
+        const ProgramRun result = run({kSamplePath, file(name)});
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(readBytes(file(name)), readBytes(kSamplePath)) << name;
     }
