@@ -5,14 +5,14 @@
 # the user's programs folder with a Start-menu entry and an uninstall entry in HKCU; the
 # installed window opens and closes; the uninstaller leaves nothing behind. Run twice, in English
 # and in Japanese, since the entry's name follows the user's language.
-#   windows_installer_test.sh BUILD_DIR
+#   windows_installer_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
 scratch=$(mktemp -d "$build/windows-package-test.XXXXXX")
 export WINEPREFIX=$scratch/wine-prefix
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine=${RECOLOR_WINE:-wine}
 finish() {
     WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
     rm -rf "$scratch"
@@ -76,16 +76,16 @@ for text in "$unpacked"/*.txt; do
 done
 grep -q 'BMP' "$unpacked/README.txt" || fail "README.txt does not say that the build is BMP only"
 grep -q 'Permission is hereby granted' "$unpacked/LICENSE.txt" || fail "LICENSE.txt lacks the terms"
-"$wine" wineboot -i >/dev/null 2>&1
-wineserver -w
-"$wine" "$unpacked/recolor-cli.exe" --version >"$scratch/version" 2>"$scratch/errors" ||
+# The prefix the Windows tests use, with its Japanese font substitutes, but fresh.
+bash "$source_dir/scripts/wine_prefix.sh" "$WINEPREFIX"
+wine "$unpacked/recolor-cli.exe" --version >"$scratch/version" 2>"$scratch/errors" ||
     { cat "$scratch/errors" >&2; fail "the unpacked recolor-cli.exe --version"; }
 echo "the unpacked recolor-cli.exe runs: $(tr -d '\r' <"$scratch/version" | head -1)"
 
 echo "== the installer"
 file -b "$installer" | grep -q '^PE32+ executable' || fail "the installer is not 64-bit: $(file -b "$installer")"
 # The folders of this prefix's user, as Windows names them and as Unix reaches them.
-windows_folder() { "$wine" cmd /c echo "%$1%" | tr -d '\r'; }
+windows_folder() { wine cmd /c echo "%$1%" | tr -d '\r'; }
 install_dir_windows=$(windows_folder LOCALAPPDATA)\\Programs\\recolor
 local_app_data=$(winepath -u "$(windows_folder LOCALAPPDATA)")
 start_menu=$(winepath -u "$(windows_folder APPDATA)")/Microsoft/Windows/Start\ Menu/Programs
@@ -116,7 +116,7 @@ check_installed() {
     fi
     # Exported rather than queried: the export is UTF-16, whatever the console's code page.
     rm -f "$scratch/key.reg"
-    "$wine" reg export "$uninstall_key" "$(winepath -w "$scratch/key.reg")" >/dev/null 2>&1 ||
+    wine reg export "$uninstall_key" "$(winepath -w "$scratch/key.reg")" >/dev/null 2>&1 ||
         fail "no uninstall entry $uninstall_key"
     iconv -f UTF-16 -t UTF-8 "$scratch/key.reg" | tr -d '\r' >"$scratch/key"
     local field value icon=uninstall.exe
@@ -128,7 +128,7 @@ check_installed() {
         value=$(sed -n "s/^\"${field%%=*}\"=\"\(.*\)\"\$/\1/p" "$scratch/key" | sed -e 's/\\\(.\)/\1/g')
         [[ $value == "${field#*=}" ]] || fail "uninstall entry: ${field%%=*} is $value, not ${field#*=}"
     done
-    echo "installed: files, \"$entry_name\" in the Start menu, the uninstall entry in HKCU"
+    echo "installed: files, the Start-menu entry if any, the uninstall entry in HKCU"
 }
 
 check_window() {
@@ -138,8 +138,8 @@ check_window() {
     # shellcheck disable=SC2016 # the script expands its own arguments
     xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
         set -u
-        wine=$1 program=$2
-        "$wine" "$program" & started=$!
+        program=$1
+        wine "$program" & started=$!
         for ((tries = 300; tries > 0; tries--)); do
             xdotool search --onlyvisible --name "^乗算＆加算色変換ソフト" >/dev/null 2>&1 && break
             sleep 0.1
@@ -151,7 +151,7 @@ check_window() {
         fi
         echo "the window \"$(xdotool search --onlyvisible --name "^乗算＆加算色変換ソフト" getwindowname | head -1)\" appeared"
         # Without /f, taskkill asks the window to close, as its close box would.
-        "$wine" taskkill /im recolor.exe >/dev/null 2>&1
+        wine taskkill /im recolor.exe >/dev/null 2>&1
         for ((tries = 100; tries > 0; tries--)); do
             kill -0 "$started" 2>/dev/null || break
             sleep 0.1
@@ -165,13 +165,13 @@ check_window() {
         echo "and closed"
         # Before the display goes, the processes that keep it open must.
         wineserver -w
-    ' check_window "$wine" "$install_dir/recolor.exe"
+    ' check_window "$install_dir/recolor.exe"
 }
 
 uninstall() {
     # The uninstaller copies itself to a temporary folder and returns at once.
-    "$wine" "$install_dir/uninstall.exe" /S
-    gone() { [[ ! -e $install_dir ]] && ! "$wine" reg query "$uninstall_key" >/dev/null 2>&1; }
+    wine "$install_dir/uninstall.exe" /S
+    gone() { [[ ! -e $install_dir ]] && ! wine reg query "$uninstall_key" >/dev/null 2>&1; }
     wait_until 30 gone || fail "the uninstaller left $(find "$install_dir" 2>/dev/null | tr '\n' ' ') or the registry key"
     wineserver -w
     snapshot | diff -u "$scratch/before" - || fail "the uninstall left the files above behind"
@@ -195,7 +195,7 @@ done
 
 for round in "${rounds[@]}"; do
     echo "== installing in ${round%%:*}"
-    LANG=${round%%:*} LC_ALL=${round%%:*} "$wine" "$installer" /S ||
+    LANG=${round%%:*} LC_ALL=${round%%:*} wine "$installer" /S ||
         fail "the silent install exited with status $?"
     wineserver -w
     LANG=${round%%:*} LC_ALL=${round%%:*} check_installed "${round#*:}"
