@@ -1,6 +1,7 @@
 // recolor.exe: the window as a native Win32 program. It reads no command line.
-#include <commctrl.h>
 #include <windows.h>
+// commctrl.h needs the types of windows.h.
+#include <commctrl.h>
 
 #include <exception>
 
