@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2317 # conditions are functions that wait_until calls
 # Makes the Windows packages from a finished Windows build and tries them as a user would, under
 # Wine in a prefix of its own: the zip holds the programs and the texts and nothing that needs a
 # DLL beside it; the installer is 64-bit, installs silently without administrator rights into
@@ -7,17 +8,6 @@
 # and in Japanese, since the entry's name follows the user's language.
 #   windows_installer_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-
-build=$(cd "$1" && pwd)
-source_dir=$(cd "$2" && pwd)
-scratch=$(mktemp -d "$build/windows-package-test.XXXXXX")
-export WINEPREFIX=$scratch/wine-prefix
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-finish() {
-    WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
-    rm -rf "$scratch"
-}
-trap finish EXIT
 
 fail() {
     echo "FAIL: $*" >&2
@@ -33,6 +23,48 @@ wait_until() {
     done
     return 1
 }
+
+# On a display of its own (xvfb-run): starts the installed window, waits for it to show, and
+# closes it as its close box would.
+open_and_close_window() {
+    local program=$1 started
+    wine "$program" &
+    started=$!
+    # The window's caption begins with its Japanese title.
+    shown() { xdotool search --onlyvisible --name "^乗算＆加算色変換ソフト" >/dev/null 2>&1; }
+    if ! wait_until 30 shown; then
+        kill "$started" 2>/dev/null
+        fail "the window did not appear within 30 seconds"
+    fi
+    echo "the window \"$(xdotool search --onlyvisible --name "^乗算＆加算色変換ソフト" getwindowname | head -1)\" appeared"
+    # Without /f, taskkill asks the window to close.
+    wine taskkill /im recolor.exe >/dev/null 2>&1
+    closed() { ! kill -0 "$started" 2>/dev/null; }
+    if wait_until 10 closed; then
+        wait "$started" || fail "recolor.exe exited with status $?"
+    else
+        kill "$started" 2>/dev/null
+        fail "the window did not close within 10 seconds"
+    fi
+    echo "and closed"
+    # Before the display goes, the processes that keep it open must.
+    wineserver -w
+}
+if [[ ${1-} == --window ]]; then
+    open_and_close_window "$2"
+    exit
+fi
+
+build=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+scratch=$(mktemp -d "$build/windows-package-test.XXXXXX")
+export WINEPREFIX=$scratch/wine-prefix
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+finish() {
+    WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap finish EXIT
 
 echo "== cpack"
 cpack --config "$build/CPackConfig.cmake" -B "$scratch/packages" >"$scratch/cpack.log" 2>&1 ||
@@ -134,38 +166,7 @@ check_installed() {
 check_window() {
     # A Wine server started without a display would keep the window off this one.
     wineserver -w
-    # The window's caption begins with its Japanese title.
-    # shellcheck disable=SC2016 # the script expands its own arguments
-    xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
-        set -u
-        program=$1
-        wine "$program" & started=$!
-        for ((tries = 300; tries > 0; tries--)); do
-            xdotool search --onlyvisible --name "^乗算＆加算色変換ソフト" >/dev/null 2>&1 && break
-            sleep 0.1
-        done
-        if ((tries == 0)); then
-            echo "FAIL: the window did not appear within 30 seconds" >&2
-            kill "$started" 2>/dev/null
-            exit 1
-        fi
-        echo "the window \"$(xdotool search --onlyvisible --name "^乗算＆加算色変換ソフト" getwindowname | head -1)\" appeared"
-        # Without /f, taskkill asks the window to close, as its close box would.
-        wine taskkill /im recolor.exe >/dev/null 2>&1
-        for ((tries = 100; tries > 0; tries--)); do
-            kill -0 "$started" 2>/dev/null || break
-            sleep 0.1
-        done
-        if ((tries == 0)); then
-            echo "FAIL: the window did not close within 10 seconds" >&2
-            kill "$started" 2>/dev/null
-            exit 1
-        fi
-        wait "$started" || { echo "FAIL: recolor.exe exited with status $?" >&2; exit 1; }
-        echo "and closed"
-        # Before the display goes, the processes that keep it open must.
-        wineserver -w
-    ' check_window "$install_dir/recolor.exe"
+    xvfb-run -a -s '-screen 0 1280x1024x24' bash "$0" --window "$install_dir/recolor.exe"
 }
 
 uninstall() {
