@@ -14,8 +14,9 @@ bash scripts/setup.sh windows
 # The system's own DLLs, and the C runtime every Windows has; anything else (libstdc++-6.dll,
 # libwinpthread-1.dll, libssp-0.dll) would have to ship beside the program.
 system_dlls='^(kernel32|user32|gdi32|comdlg32|comctl32|shell32|shlwapi|ole32|oleaut32|advapi32|uxtheme|dwmapi|msvcrt|ucrtbase|ws2_32|bcrypt|version|api-ms-win-.*)\.dll$'
-mapfile -t programs < <(find "$build" -name '*.exe' -not -path '*/googletest/*' \
-                             -not -path '*/CMakeFiles/*' -not -path '*/_CPack_Packages/*' | sort)
+# The build's own programs: not googletest's, not CPack's copies, not those of a Wine prefix.
+mapfile -t programs < <(find "$build" \( -name drive_c -o -name googletest -o -name CMakeFiles \
+                             -o -name _CPack_Packages \) -prune -o -name '*.exe' -print | sort)
 failures=0
 for program in "${programs[@]}"; do
     while read -r dll; do
