@@ -1,5 +1,3 @@
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
 #include <windows.h>
 
 #include <cerrno>
@@ -9,7 +7,7 @@
 #include "files/file_calls_win.h"
 #include "files/paths.h"
 #include "files/safe_save.h"
-#include "files/system_messages.h"
+#include "files/safe_save_errors.h"
 #include "picture/errors.h"
 
 // The new file is made beside the target under a hidden temporary name and marked for
@@ -21,16 +19,6 @@
 // target's attributes are kept by hand.
 namespace recolor {
 namespace {
-
-PictureFileError createError(const std::string& path, int errorCode,
-                             const std::string& failedPath) {
-    return PictureFileError("ファイル \"" + path + "\" を作成できません。" +
-                            systemTextForPath(errorCode, failedPath));
-}
-
-PictureFileError createError(const std::string& path, int errorCode) {
-    return createError(path, errorCode, path);
-}
 
 constexpr int kNameAttempts = 100;
 
@@ -96,13 +84,11 @@ NewFile openBeside(const std::string& userPath, const std::string& target) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = temporaryNameBeside(target);
         const std::wstring wide = systemPathOrFail(userPath, name);
-        HANDLE file = file_calls::createDeletedOnClose(wide, hidden);
-        bool marked = file != INVALID_HANDLE_VALUE;
-        if (!marked) {
+        bool marked = false;
+        HANDLE file = file_calls::createDeletedOnClose(wide, hidden, marked);
+        if (file == INVALID_HANDLE_VALUE) {
             if (errno == EEXIST) continue;
             if (errno != EOPNOTSUPP) throw createError(userPath, errno, target);
-            // Removed on a console interrupt rather than by the system: the interrupt handler
-            // may remove it while it is open.
             file = file_calls::createFile(wide, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
                                           CREATE_NEW, hidden);
             if (file == INVALID_HANDLE_VALUE) {
@@ -110,6 +96,8 @@ NewFile openBeside(const std::string& userPath, const std::string& target) {
                 throw createError(userPath, errno, target);
             }
         }
+        // Without the mark the file is removed on a console interrupt rather than by the
+        // system; it was opened so that the interrupt handler may remove it while it is open.
         return {FileHandle(file_calls::nativeOf(file)), std::make_unique<TemporaryFileName>(name),
                 marked};
     }
