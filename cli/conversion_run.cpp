@@ -18,6 +18,7 @@
 #include "convert/filter_settings.h"
 #include "files/file_io.h"
 #include "files/file_status.h"
+#include "files/native_path.h"
 #include "picture/errors.h"
 #include "text/final_stop.h"
 #include "text/str_to_int.h"
@@ -116,7 +117,9 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
     // Made before the first file, so that a folder that cannot be made costs one message
     // rather than one a file.
     std::error_code failure;
-    if (!options.outputDir.empty()) std::filesystem::create_directories(options.outputDir, failure);
+    if (!options.outputDir.empty()) {
+        std::filesystem::create_directories(nativePath(options.outputDir), failure);
+    }
     if (failure) {
         errors << "recolor-cli: cannot make the folder "
                << (errorsOnTerminal ? shellEscaped(options.outputDir) : options.outputDir) << ": "
@@ -126,7 +129,7 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
 
     std::ofstream report;
     if (!options.report.empty()) {
-        report.open(options.report, std::ios::out | std::ios::trunc | std::ios::binary);
+        report.open(nativePath(options.report), std::ios::out | std::ios::trunc | std::ios::binary);
         if (!report) {
             errors << "recolor-cli: cannot write the report "
                    << (errorsOnTerminal ? shellEscaped(options.report) : options.report) << '\n';

@@ -1,6 +1,7 @@
 #include "cli/overlapped_conversion.h"
 
 #include <exception>
+#include <optional>
 #include <thread>
 
 #include "cli/file_arguments.h"
@@ -105,17 +106,22 @@ std::uint64_t convertFileToFile(
     const std::function<EncodeSettings(const PictureFile&)>& settingsFor,
     const std::string& output) {
     std::uint64_t saved = 0;
+    std::optional<PictureFile> read;
+    // A file written over itself is replaced only once it is closed: Windows refuses to put a
+    // new file in the place of one that is open.
+    const bool overItself = input == output;
     readFromFile(input, [&](ByteSource& source) {
         const std::uint64_t length = source.remaining();
-        if (length != kUnknownLength && length >= kOverlappedBytes && availableProcessors() > 1) {
+        if (!overItself && length != kUnknownLength && length >= kOverlappedBytes &&
+            availableProcessors() > 1) {
             saved = convertOverlapped(source, limits, convert, settingsFor, output);
             return;
         }
-        PictureFile file = readPicture(source, FormatSet::all(), limits);
-        convertWhole(file, convert);
-        saved = saveArgument(file, settingsFor(file), output);
+        read = readPicture(source, FormatSet::all(), limits);
     });
-    return saved;
+    if (!read) return saved;
+    convertWhole(*read, convert);
+    return saveArgument(*read, settingsFor(*read), output);
 }
 
 }  // namespace recolor::cli

@@ -28,6 +28,8 @@ Watched& watched() {
 }
 
 BOOL WINAPI removeTemporariesAndGoOn(DWORD) {
+    // Asked before the batch's own handler, which finishes the saves under way first.
+    if (interruptsLeftToProgram()) return FALSE;
     removeTemporaryFiles();
     return FALSE;  // the next handler, in the end the system's, ends the process
 }

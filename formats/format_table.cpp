@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <stdexcept>
 
+#include "files/paths.h"
 #include "formats/avif/avif_codec.h"
 #include "formats/bmp/bmp_reader.h"
 #include "formats/bmp/bmp_writer.h"
@@ -54,10 +55,10 @@ std::string lowerCase(std::string_view text) {
 }
 
 // Where the extension of the last path component begins ("." included), or npos. A leading
-// dot names a hidden file, not an extension.
+// dot names a hidden file, not an extension. The component ends where the system's own
+// separators say (on Windows a backslash too).
 std::size_t extensionStart(std::string_view path) {
-    const auto slash = path.find_last_of('/');
-    const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+    const std::size_t nameStart = path.size() - fileNameOf(std::string(path)).size();
     const auto dot = path.find_last_of('.');
     if (dot == std::string_view::npos || dot <= nameStart) return std::string_view::npos;
     return dot;

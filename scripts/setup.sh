@@ -53,8 +53,13 @@ fi
 
 if [[ $mode == windows ]]; then
     # The benchmarks' plain timing program comes along, for bench/pass_timing.sh.
+    # With a Linux recolor-cli built (setup.sh test comes first in CI), the Windows one is
+    # compared with it over the BMP Suite, byte for byte.
+    linux_cli=()
+    [[ ! -x $build/cli/recolor-cli ]] || linux_cli=(-DRECOLOR_LINUX_CLI="$build/cli/recolor-cli")
     cmake -S "$root" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-          --toolchain "$root/cmake/mingw-w64-x86_64.cmake" -DRECOLOR_BUILD_BENCH=ON >/dev/null
+          --toolchain "$root/cmake/mingw-w64-x86_64.cmake" -DRECOLOR_BUILD_BENCH=ON \
+          "${linux_cli[@]}" >/dev/null
     cmake --build "$windows_build" --parallel "$(nproc)"
     # The installer and the portable zip, where the build has the Windows packaging.
     echo "The Windows programs are in $windows_build: cli/recolor-cli.exe, win/recolor.exe"

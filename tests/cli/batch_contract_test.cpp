@@ -56,7 +56,7 @@ class BatchContract : public ::testing::Test {
             bytes.insert(bytes.end(), name.begin(), name.end());
             bytes.push_back(static_cast<std::uint8_t>(separator));
         }
-        const fs::path list = logs.path() / "list";
+        fs::path list = logs.path() / "list";
         writeBytes(list.string(), bytes);
         return list;
     }

@@ -14,6 +14,7 @@
 #include "formats/format_errors.h"
 #include "tests/files/scratch_folder_support.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
+#include "text/final_stop.h"
 
 namespace recolor {
 namespace {
@@ -152,7 +153,7 @@ TEST_F(RecolorCliTest, ABatchGoesOnPastAFailingFile) {
     const std::string hugeFailure =
         testing::everyFormatBuilt() ? "システム エラー。コード: 8。\\r\\nこのコマンドを実行するのに"
                                       "十分な記憶域がありません。."
-                                    : std::string("PNG") + kBmpOnlyBuildSuffix + ".";
+                                    : withFinalStop(std::string("PNG") + kBmpOnlyBuildSuffix);
     EXPECT_EQ(result.err, file("in/broken.bmp") + ": ストリームからの読み取りエラー.\n" +
                               file("in/huge.png") + ": " + hugeFailure + "\n");
     EXPECT_EQ(result.out, "");  // progress only on a terminal
