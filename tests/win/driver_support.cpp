@@ -103,6 +103,16 @@ HWND findOwnedDialog(HWND owner) {
     return search.found;
 }
 
+void answerFileDialog(HWND dialog, const std::wstring& path) {
+    constexpr int kFileNameCombo = 0x47C;  // cmb13 of the system's file dialog
+    constexpr int kFileNameEdit = 0x480;   // edt1, that of the old-style one
+    HWND name = GetDlgItem(dialog, kFileNameCombo);
+    if (name == nullptr) name = GetDlgItem(dialog, kFileNameEdit);
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
 std::wstring windowText(HWND window) {
     // WM_GETTEXT is carried across processes; GetWindowTextW would not ask another's control.
     const auto length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
@@ -162,22 +172,33 @@ bool saveScreenshot(HWND window, const std::wstring& path) {
         const HGDIOBJ previous = SelectObject(memory, bitmap);
         BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
         GdiFlush();
-        const DWORD pixelBytes = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4;
-        BITMAPFILEHEADER file{};
-        file.bfType = 0x4D42;  // "BM"
-        file.bfOffBits = sizeof file + sizeof info.bmiHeader;
-        file.bfSize = file.bfOffBits + pixelBytes;
-        std::ofstream out(std::filesystem::path(path), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(&file), sizeof file);
-        out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-        out.write(static_cast<const char*>(pixels), pixelBytes);
-        saved = static_cast<bool>(out);
+        saved = writeBmp(path, width, height, static_cast<const std::uint32_t*>(pixels));
         SelectObject(memory, previous);
         DeleteObject(bitmap);
     }
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     return saved;
+}
+
+bool writeBmp(const std::wstring& path, int width, int height, const std::uint32_t* rows) {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    const DWORD pixelBytes = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4;
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;  // "BM"
+    file.bfOffBits = sizeof file + sizeof header;
+    file.bfSize = file.bfOffBits + pixelBytes;
+    std::ofstream out(std::filesystem::path(path), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&file), sizeof file);
+    out.write(reinterpret_cast<const char*>(&header), sizeof header);
+    out.write(reinterpret_cast<const char*>(rows), pixelBytes);
+    return static_cast<bool>(out);
 }
 
 std::vector<std::uint8_t> fileBytes(const std::wstring& path) {
