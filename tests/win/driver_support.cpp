@@ -56,30 +56,23 @@ DWORD Program::exitCode(std::chrono::milliseconds limit) {
 
 namespace {
 
-struct Search {
-    DWORD processId;
-    const wchar_t* windowClass;
-    HWND owner;
-    HWND found;
-};
-
 bool hasClass(HWND window, const wchar_t* name) {
     wchar_t found[64] = {};
     GetClassNameW(window, found, 64);
     return std::wstring_view(found) == name;
 }
 
-}  // namespace
-
-HWND findWindowOf(DWORD processId, const wchar_t* windowClass) {
-    Search search{processId, windowClass, nullptr, nullptr};
+// The first visible top-level window of `windowClass` that `belongs` accepts.
+HWND findTopLevel(const wchar_t* windowClass, const std::function<bool(HWND)>& belongs) {
+    struct Search {
+        const wchar_t* windowClass;
+        const std::function<bool(HWND)>& belongs;
+        HWND found = nullptr;
+    } search{windowClass, belongs};
     EnumWindows(
         [](HWND window, LPARAM context) -> BOOL {
             auto& s = *reinterpret_cast<Search*>(context);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner != s.processId || !IsWindowVisible(window) ||
-                !hasClass(window, s.windowClass))
+            if (!IsWindowVisible(window) || !hasClass(window, s.windowClass) || !s.belongs(window))
                 return TRUE;
             s.found = window;
             return FALSE;
@@ -88,19 +81,19 @@ HWND findWindowOf(DWORD processId, const wchar_t* windowClass) {
     return search.found;
 }
 
+}  // namespace
+
+HWND findWindowOf(DWORD processId, const wchar_t* windowClass) {
+    return findTopLevel(windowClass, [processId](HWND window) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        return owner == processId;
+    });
+}
+
 HWND findOwnedDialog(HWND owner) {
-    Search search{0, L"#32770", owner, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(context);
-            if (GetWindow(window, GW_OWNER) != s.owner || !IsWindowVisible(window) ||
-                !hasClass(window, s.windowClass))
-                return TRUE;
-            s.found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return findTopLevel(L"#32770",
+                        [owner](HWND window) { return GetWindow(window, GW_OWNER) == owner; });
 }
 
 void answerFileDialog(HWND dialog, const std::wstring& path) {

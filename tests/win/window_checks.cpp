@@ -132,13 +132,16 @@ void checkKeyboard(HWND window, DWORD thread, Checks& checks) {
 }
 
 void checkScrolling(HWND window, const std::wstring& folder, Checks& checks) {
-    constexpr int kWidth = 1500, kHeight = 2;
+    // Just wider than the client area at whatever DPI the window has.
+    RECT start;
+    GetClientRect(window, &start);
+    const int width = start.right + 8, height = 2;
     checks.expect((GetWindowLongW(window, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) == 0,
                   "no scroll bar while everything fits");
-    std::vector<std::uint32_t> pixels(kWidth * kHeight);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint32_t>(i * 7);
     const std::wstring path = folder + L"\\wide.bmp";
-    checks.expect(writeBmp(path, kWidth, kHeight, pixels.data()), "a wide picture is written");
+    checks.expect(writeBmp(path, width, height, pixels.data()), "a wide picture is written");
 
     clickLater(item(window, ControlId::Button2));
     HWND dialog = nullptr;
@@ -150,8 +153,8 @@ void checkScrolling(HWND window, const std::wstring& folder, Checks& checks) {
     const UINT dpi = GetDpiForWindow(window);
     const int left = MulDiv(192, static_cast<int>(dpi), 96);
     RECT place = placeInParent(display);
-    checks.expect(place.left == left && place.right - place.left == kWidth &&
-                      place.bottom - place.top == kHeight,
+    checks.expect(place.left == left && place.right - place.left == width &&
+                      place.bottom - place.top == height,
                   "the display takes the picture's size");
     checks.expect((GetWindowLongW(window, GWL_STYLE) & WS_HSCROLL) != 0,
                   "a picture wider than the window brings the horizontal bar");

@@ -194,6 +194,8 @@ int run(const std::wstring& program, const std::wstring& folder, const std::wstr
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // Coordinates as the window itself has them, whatever the DPI.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     if (argc < 3) {
         std::fprintf(stderr, "usage: window_driver RECOLOR_EXE FOLDER [SCREENSHOT_BMP]\n");
         return 2;
