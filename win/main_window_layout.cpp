@@ -75,19 +75,29 @@ HWND MainWindow::createControl(const Control& c) {
     switch (c.kind) {
         case ControlKind::Button:
             return make(0, L"BUTTON", text, WS_TABSTOP | BS_PUSHBUTTON, nullptr);
-        case ControlKind::NumberField:
+        case ControlKind::NumberField: {
             CreateWindowExW(0, L"STATIC", name.c_str(), kChild | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
                             window_, nullptr, instance_, nullptr);
-            return make(WS_EX_CLIENTEDGE, L"EDIT", text, WS_TABSTOP | ES_RIGHT | ES_AUTOHSCROLL,
-                        nullptr);
+            HWND field = make(WS_EX_CLIENTEDGE, L"EDIT", text,
+                              WS_TABSTOP | ES_RIGHT | ES_AUTOHSCROLL, nullptr);
+            accessibleNames_.annotate(field, name, false);
+            return field;
+        }
         case ControlKind::Label:
             return make(0, L"STATIC", text, SS_LEFT | SS_NOPREFIX, nullptr);
-        case ControlKind::Picture:
+        case ControlKind::Picture: {
             // Only the display shows a picture; the hidden slots are empty windows.
-            return make(0, kPictureViewClass, name, 0,
-                        c.id == ControlId::Image1 ? &display_ : nullptr);
-        case ControlKind::Swatch:
-            return make(0, kSwatchClass, name, 0, &swatches_[c.id == ControlId::Shape1 ? 0 : 1]);
+            HWND picture = make(0, kPictureViewClass, name, 0,
+                                c.id == ControlId::Image1 ? &display_ : nullptr);
+            if (c.accessibleName != nullptr) accessibleNames_.annotate(picture, name, true);
+            return picture;
+        }
+        case ControlKind::Swatch: {
+            HWND swatch =
+                make(0, kSwatchClass, name, 0, &swatches_[c.id == ControlId::Shape1 ? 0 : 1]);
+            accessibleNames_.annotate(swatch, name, true);
+            return swatch;
+        }
         case ControlKind::OpenDialog:
         case ControlKind::SaveDialog:
             return nullptr;  // the system's dialogs, made when they are shown
