@@ -1,5 +1,9 @@
 // The window's fixed layout, as the control table gives it, at the DPI of the window's
 // monitor: every control at its own place, scaled from the table's 96-DPI pixels.
+#include <windows.h>
+// commctrl.h needs the types of windows.h.
+#include <commctrl.h>
+
 #include <algorithm>
 #include <string>
 
@@ -13,6 +17,14 @@ namespace {
 constexpr DWORD kChild = WS_CHILD | WS_CLIPSIBLINGS;
 // The narrowest a label is condensed to, as a share of its font's own width in percent.
 constexpr int kNarrowestStretch = 50;
+
+// The dialog keys make a button that takes the focus the default one, drawn with a heavier
+// frame; none of ours ever is, so the style it is given keeps the plain push button's type.
+LRESULT CALLBACK neverDefault(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                              DWORD_PTR) {
+    if (message == BM_SETSTYLE) wParam = (wParam & ~WPARAM{BS_TYPEMASK}) | BS_PUSHBUTTON;
+    return DefSubclassProc(button, message, wParam, lParam);
+}
 
 SIZE textExtent(HDC dc, HFONT font, const std::wstring& text) {
     const HGDIOBJ previous = SelectObject(dc, font);
@@ -73,8 +85,11 @@ HWND MainWindow::createControl(const Control& c) {
     // of a view, which paints none, and for a field a hidden label just before it.
     const std::wstring name = c.accessibleName != nullptr ? widen(c.accessibleName) : text;
     switch (c.kind) {
-        case ControlKind::Button:
-            return make(0, L"BUTTON", text, WS_TABSTOP | BS_PUSHBUTTON, nullptr);
+        case ControlKind::Button: {
+            HWND button = make(0, L"BUTTON", text, WS_TABSTOP | BS_PUSHBUTTON, nullptr);
+            SetWindowSubclass(button, neverDefault, 0, 0);
+            return button;
+        }
         case ControlKind::NumberField: {
             CreateWindowExW(0, L"STATIC", name.c_str(), kChild | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
                             window_, nullptr, instance_, nullptr);

@@ -117,6 +117,13 @@ void checkKeyboard(HWND window, DWORD thread, Checks& checks) {
     pressKey(load, VK_SPACE);
     checks.expect(opensAndCancelsTheDialog(window), "the space bar clicks the focused button");
     checks.expect(windowText(window) == caption, "a cancelled dialog leaves the caption");
+    for (const Control& c : controlTable()) {
+        if (c.kind != ControlKind::Button) continue;
+        const LONG style = GetWindowLongW(item(window, c.id), GWL_STYLE);
+        checks.expect((style & BS_TYPEMASK) == BS_PUSHBUTTON,
+                      "control " + std::to_string(controlId(c.id)) +
+                          " is still no default button after the keys");
+    }
 
     HWND field = item(window, ControlId::Edit1);
     SetForegroundWindow(window);
