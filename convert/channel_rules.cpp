@@ -1,13 +1,12 @@
 #include "convert/channel_rules.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace recolor {
 namespace {
 
 constexpr std::int32_t kCap = 255;
-constexpr double kMultiplyDivisor = 255.0;
+constexpr std::int32_t kMultiplyDivisor = 255;
 constexpr std::int32_t kPercent = 100;
 
 // Signed 32-bit arithmetic that wraps, done on unsigned values so that it is defined.
@@ -21,13 +20,6 @@ std::int32_t wrappingDifference(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
-// Halfway cases go to the even integer. nearbyint follows the rounding mode, which nothing in
-// the program changes from its default of nearest-even. The quotient of a 32-bit value by 100
-// or 255 always fits back into 32 bits.
-std::int32_t roundedQuotient(std::int32_t dividend, double divisor) {
-    return static_cast<std::int32_t>(std::nearbyint(static_cast<double>(dividend) / divisor));
-}
-
 template <typename Rule>
 std::array<std::int32_t, 256> cappedTable(Rule rule) {
     std::array<std::int32_t, 256> table{};
@@ -38,6 +30,20 @@ std::array<std::int32_t, 256> cappedTable(Rule rule) {
 }
 
 }  // namespace
+
+// In integers: mingw's std::nearbyint is an x87 sequence some twenty times slower than
+// elsewhere, and a table takes 256 of these. C++ division truncates, so the remainder has the
+// dividend's sign; the quotient moves one away from zero when the remainder is more than half
+// the divisor, or exactly half and the quotient odd. 64-bit arithmetic keeps twice the
+// remainder and INT32_MIN's magnitude in range.
+std::int32_t roundedQuotient(std::int32_t dividend, std::int32_t divisor) {
+    const std::int64_t quotient = std::int64_t{dividend} / divisor;
+    const std::int64_t remainder = std::int64_t{dividend} % divisor;
+    const std::int64_t twiceRest = 2 * (remainder < 0 ? -remainder : remainder);
+    const bool away = twiceRest > divisor || (twiceRest == divisor && (quotient & 1) != 0);
+    const std::int64_t step = !away ? 0 : (dividend < 0 ? -1 : 1);
+    return static_cast<std::int32_t>(quotient + step);
+}
 
 std::int32_t multiplyChannel(std::int32_t setting, std::int32_t channel) {
     return roundedQuotient(wrappingProduct(setting, channel), kMultiplyDivisor);

@@ -7,6 +7,11 @@
 
 namespace recolor {
 
+// dividend / divisor (a positive divisor) rounded to the nearest integer, halves to the even
+// one: what both rules below round with, the same on every system. The quotient of a 32-bit
+// value by 100 or 255 always fits back into 32 bits.
+std::int32_t roundedQuotient(std::int32_t dividend, std::int32_t divisor);
+
 // One channel's new value before the cap: setting * channel / 255, rounded half to even,
 // the product wrapping in signed 32-bit arithmetic.
 std::int32_t multiplyChannel(std::int32_t setting, std::int32_t channel);

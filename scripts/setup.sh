@@ -3,11 +3,24 @@
 #   scripts/setup.sh run     build (Release) and start recolor
 #   scripts/setup.sh test    build (Release) and run ctest
 #   scripts/setup.sh build   only install and build
+#   scripts/setup.sh windows the Windows programs, cross-built with mingw-w64 into
+#                            build-windows/ (RECOLOR_WINDOWS_BUILD_DIR), and their tests under Wine
 set -euo pipefail
 
 mode=${1:-run}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${RECOLOR_BUILD_DIR:-$root/build}
+windows_build=${RECOLOR_WINDOWS_BUILD_DIR:-$root/build-windows}
+
+# The Windows build needs none of the Linux libraries: the cross compiler, googletest's sources
+# to build for it, Wine to run the tests (Xvfb for the window's), the Japanese font the Wine
+# prefix draws captions with, and NSIS for the installer.
+windows_packages=(
+    cmake ninja-build
+    g++-mingw-w64-x86-64-posix googletest
+    wine wine64 xvfb xauth fonts-noto-cjk
+    nsis
+)
 
 packages=(
     build-essential cmake ninja-build pkg-config
@@ -21,6 +34,9 @@ packages=(
     libimage-exiftool-perl
 )
 
+if [[ $mode == windows ]]; then
+    packages=("${windows_packages[@]}")
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -34,6 +50,20 @@ if ((${#missing[@]})); then
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+if [[ $mode == windows ]]; then
+    # The benchmarks' plain timing program comes along, for bench/pass_timing.sh.
+    cmake -S "$root" -B "$windows_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+          --toolchain "$root/cmake/mingw-w64-x86_64.cmake" -DRECOLOR_BUILD_BENCH=ON >/dev/null
+    cmake --build "$windows_build" --parallel "$(nproc)"
+    # The portable zip and the installer, where the build has the Windows packaging.
+    if grep -q NSIS "$windows_build/CPackConfig.cmake" 2>/dev/null; then
+        (cd "$windows_build" && cpack >/dev/null)
+    fi
+    echo "The Windows programs are in $windows_build: cli/recolor-cli.exe, win/ for the window;" \
+         "packages (where built) in $windows_build itself"
+    cd "$windows_build" && exec ctest --output-on-failure --parallel "$(nproc)"
+fi
+
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
@@ -41,5 +71,5 @@ case $mode in
     run) exec "$build/app/recolor" ;;
     test) cd "$build" && exec ctest --output-on-failure --parallel "$(nproc)" ;;
     build) ;;
-    *) echo "usage: $0 run|test|build" >&2; exit 2 ;;
+    *) echo "usage: $0 run|test|build|windows" >&2; exit 2 ;;
 esac

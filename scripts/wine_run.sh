@@ -10,7 +10,8 @@ if (($# < 2)); then
     exit 2
 fi
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-prefix=$1
+# Wine takes an absolute prefix only.
+prefix=$(realpath -m -- "$1")
 shift
 
 if [[ ! -f $prefix/.recolor-prefix-ready ]]; then
