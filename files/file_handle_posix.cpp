@@ -11,19 +11,6 @@
 
 namespace recolor {
 
-FileHandle::FileHandle(FileHandle&& other) noexcept
-    : native_(std::exchange(other.native_, kNoNativeFile)) {}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-        close();
-        native_ = std::exchange(other.native_, kNoNativeFile);
-    }
-    return *this;
-}
-
-FileHandle::~FileHandle() { close(); }
-
 bool FileHandle::close() {
     if (!valid()) return true;
     // Linux releases the descriptor even when close fails, so it is never retried.

@@ -1,5 +1,3 @@
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
 #include <windows.h>
 
 #include <algorithm>
@@ -10,19 +8,6 @@
 #include "files/file_handle.h"
 
 namespace recolor {
-
-FileHandle::FileHandle(FileHandle&& other) noexcept
-    : native_(std::exchange(other.native_, kNoNativeFile)) {}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-        close();
-        native_ = std::exchange(other.native_, kNoNativeFile);
-    }
-    return *this;
-}
-
-FileHandle::~FileHandle() { close(); }
 
 bool FileHandle::close() {
     if (!valid()) return true;

@@ -5,6 +5,8 @@
 
 #include "files/file_streams.h"
 #include "files/paths.h"
+#include "files/safe_save_errors.h"
+#include "files/system_messages.h"
 #include "picture/errors.h"
 
 namespace recolor {
@@ -25,6 +27,12 @@ void writeOrFail(const FileHandle& file, std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
+
+PictureFileError createError(const std::string& path, int errorCode,
+                             const std::string& failedPath) {
+    return PictureFileError("ファイル \"" + path + "\" を作成できません。" +
+                            systemTextForPath(errorCode, failedPath));
+}
 
 KeptFolders::KeptFolders() {
     KeptFolders* none = nullptr;

@@ -10,22 +10,11 @@
 #include "files/file_calls_posix.h"
 #include "files/paths.h"
 #include "files/safe_save.h"
-#include "files/system_messages.h"
+#include "files/safe_save_errors.h"
 #include "picture/errors.h"
 
 namespace recolor {
 namespace {
-
-// `failedPath` is where the system failed, which may differ from the path the user named.
-PictureFileError createError(const std::string& path, int errorCode,
-                             const std::string& failedPath) {
-    return PictureFileError("ファイル \"" + path + "\" を作成できません。" +
-                            systemTextForPath(errorCode, failedPath));
-}
-
-PictureFileError createError(const std::string& path, int errorCode) {
-    return createError(path, errorCode, path);
-}
 
 constexpr int kMostLinksFollowed = 40;
 

@@ -1,5 +1,3 @@
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
 #include <windows.h>
 
 #include <cerrno>
@@ -9,7 +7,7 @@
 #include "files/file_calls_win.h"
 #include "files/paths.h"
 #include "files/safe_save.h"
-#include "files/system_messages.h"
+#include "files/safe_save_errors.h"
 #include "picture/errors.h"
 
 // The new file is made beside the target under a hidden temporary name and marked for
@@ -21,16 +19,6 @@
 // target's attributes are kept by hand.
 namespace recolor {
 namespace {
-
-PictureFileError createError(const std::string& path, int errorCode,
-                             const std::string& failedPath) {
-    return PictureFileError("ファイル \"" + path + "\" を作成できません。" +
-                            systemTextForPath(errorCode, failedPath));
-}
-
-PictureFileError createError(const std::string& path, int errorCode) {
-    return createError(path, errorCode, path);
-}
 
 constexpr int kNameAttempts = 100;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 namespace recolor {
@@ -15,16 +16,20 @@ struct PathCase {
     const char* name;
 };
 
+void expectParts(PathStyle style, std::span<const PathCase> cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(folderOf(c.path, style), c.folder);
+        EXPECT_EQ(fileNameOf(c.path, style), c.name);
+    }
+}
+
 TEST(Paths, PosixSeesOnlySlashes) {
     const PathCase cases[] = {
         {"a/b//c.bmp", "a/b", "c.bmp"}, {"/c.bmp", "/", "c.bmp"},      {"c.bmp", ".", "c.bmp"},
         {"//c.bmp", "/", "c.bmp"},      {"a\\b.bmp", ".", "a\\b.bmp"}, {"C:x.bmp", ".", "C:x.bmp"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(folderOf(c.path, PathStyle::Posix), c.folder);
-        EXPECT_EQ(fileNameOf(c.path, PathStyle::Posix), c.name);
-    }
+    expectParts(PathStyle::Posix, cases);
     EXPECT_EQ(joinedPath("out", "a.bmp", PathStyle::Posix), "out/a.bmp");
     EXPECT_EQ(joinedPath("out/", "a.bmp", PathStyle::Posix), "out/a.bmp");
     EXPECT_EQ(joinedPath("C:", "a.bmp", PathStyle::Posix), "C:/a.bmp");
@@ -49,11 +54,7 @@ TEST(Paths, WindowsKnowsBothSeparatorsDrivesSharesAndPrefixes) {
         {"\\\\.\\COM1", "\\\\.\\COM1", ""},
         {"画像\\😀.bmp", "画像", "😀.bmp"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(folderOf(c.path, PathStyle::Windows), c.folder);
-        EXPECT_EQ(fileNameOf(c.path, PathStyle::Windows), c.name);
-    }
+    expectParts(PathStyle::Windows, cases);
     EXPECT_EQ(joinedPath("out", "a.bmp", PathStyle::Windows), "out\\a.bmp");
     EXPECT_EQ(joinedPath("out/", "a.bmp", PathStyle::Windows), "out/a.bmp");
     EXPECT_EQ(joinedPath("C:\\", "a.bmp", PathStyle::Windows), "C:\\a.bmp");

@@ -139,11 +139,12 @@ TEST(CgroupProcessorQuota, AnythingTheKernelWouldNotWriteIsNoQuota) {
 
 TEST(CgroupProcessorQuota, AMissingOrOversizedGroupListIsNoQuota) {
     testing::ScratchFolder folder;
-    std::ofstream(folder.path() / "cpu.max") << "100000 100000\n";
+    std::ofstream(folder.path() / "cpu.max", std::ios::binary) << "100000 100000\n";
     EXPECT_EQ(cgroupProcessorQuota(folder.path(), folder.path() / "none"), std::nullopt);
-    std::ofstream(folder.path() / "groups") << std::string(100'000, '\n') << "0::/\n";
+    std::ofstream(folder.path() / "groups", std::ios::binary)
+        << std::string(100'000, '\n') << "0::/\n";
     EXPECT_EQ(cgroupProcessorQuota(folder.path(), folder.path() / "groups"), std::nullopt);
-    std::ofstream(folder.path() / "fine") << std::string(1000, '\n') << "0::/\n";
+    std::ofstream(folder.path() / "fine", std::ios::binary) << std::string(1000, '\n') << "0::/\n";
     EXPECT_EQ(cgroupProcessorQuota(folder.path(), folder.path() / "fine"), 1u);
 }
 

@@ -103,7 +103,10 @@ class SaveFaults : public ::testing::TestWithParam<SaveSetup> {
         file = folder.file(GetParam().throughLink ? "real.bmp" : "picture.bmp");
         if (GetParam().existing) testing::writeBytes(file, earlier);
         if (GetParam().throughLink) {
-            std::filesystem::create_symlink("real.bmp", folder.path() / "picture.bmp");
+            std::error_code error;
+            std::filesystem::create_symlink("real.bmp", folder.path() / "picture.bmp", error);
+            // Windows makes symbolic links only for a privileged user, where at all.
+            if (error) GTEST_SKIP() << "no symbolic link here: " << error.message();
         }
         initialNames = folder.names();
     }
