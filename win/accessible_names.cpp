@@ -34,8 +34,7 @@ void AccessibleNames::annotate(HWND control, const std::wstring& name, bool imag
         return;
     annotated_.push_back(control);
     if (!image) return;
-    VARIANT role;
-    VariantInit(&role);
+    VARIANT role{};
     role.vt = VT_I4;
     role.lVal = ROLE_SYSTEM_GRAPHIC;
     services_->SetHwndProp(control, object, CHILDID_SELF, PROPID_ACC_ROLE, role);
