@@ -12,6 +12,10 @@ namespace recolor::win::driver {
 // place for the window's DPI, its text, style and name, and the Tab chain.
 void checkLayout(HWND window, Checks& checks);
 
+// What the program file carries: manifest, icon, version, sample photograph; and that the
+// system took the manifest's DPI awareness for `window`.
+void checkResources(const std::wstring& programPath, HWND window, Checks& checks);
+
 // The keys as a user presses them: Tab walks the chain and selects a field's text, Enter and
 // the space bar click a focused button, Enter and Escape in a field click nothing.
 void checkKeyboard(HWND window, DWORD thread, Checks& checks);

@@ -128,6 +128,7 @@ int run(const std::wstring& program, const std::wstring& folder, const std::wstr
     GetGUIThreadInfo(app.threadId(), &focus);
     checks.expect(focus.hwndFocus == driver.item(ControlId::Button2), "Button2 has the focus");
     if (!screenshot.empty()) checks.expect(saveScreenshot(window, screenshot), "a screenshot");
+    checkResources(program, window, checks);
     checkKeyboard(window, app.threadId(), checks);
 
     using enum ControlId;
