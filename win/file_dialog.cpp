@@ -1,5 +1,6 @@
 #include "win/file_dialog.h"
 
+#include <cderr.h>
 #include <commdlg.h>
 
 #include <algorithm>
@@ -14,8 +15,15 @@ constexpr std::size_t kPathBuffer = 32768;
 }  // namespace
 
 bool FileDialog::execute(HWND owner) {
+    if (show(owner, fileName_)) return true;
+    // A name the dialog will not start from (a folder gone since, a name it finds invalid)
+    // must not lock the dialog away for good: it opens once more with nothing offered.
+    return CommDlgExtendedError() == FNERR_INVALIDFILENAME && !fileName_.empty() && show(owner, {});
+}
+
+bool FileDialog::show(HWND owner, const std::wstring& offered) {
     std::vector<wchar_t> buffer(kPathBuffer, L'\0');
-    std::copy_n(fileName_.begin(), std::min(fileName_.size(), kPathBuffer - 1), buffer.begin());
+    std::copy_n(offered.begin(), std::min(offered.size(), kPathBuffer - 1), buffer.begin());
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
@@ -29,8 +37,9 @@ bool FileDialog::execute(HWND owner) {
     // A cancel, and a failure of the dialog itself, leave everything as it was.
     if (!confirmed) return false;
     buffer.back() = L'\0';
-    fileName_.assign(buffer.data());
-    return !fileName_.empty();
+    std::wstring chosen(buffer.data());
+    if (chosen.empty()) return false;
+    fileName_ = std::move(chosen);
+    return true;
 }
-
 }  // namespace recolor::win

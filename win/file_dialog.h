@@ -19,6 +19,8 @@ class FileDialog {
     const std::wstring& fileName() const { return fileName_; }
 
   private:
+    bool show(HWND owner, const std::wstring& offered);
+
     Purpose purpose_;
     std::wstring fileName_;
 };

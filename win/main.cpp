@@ -30,6 +30,7 @@ int runMessageLoop(recolor::win::MainWindow& window) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+    const recolor::win::ComApartment com;
     INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&commonControls);
     recolor::win::MainWindow::registerClass(instance);

@@ -8,6 +8,7 @@
 #include <span>
 #include <utility>
 
+#include "win/accessible_names.h"
 #include "win/child_views.h"
 #include "win/file_dialog.h"
 #include "window/control_table.h"
@@ -97,6 +98,7 @@ class MainWindow final : public WindowPort {
     POINT scroll_{0, 0};
     bool updatingScrollBars_ = false;
     HWND lastFocus_ = nullptr;
+    AccessibleNames accessibleNames_;
     std::unique_ptr<WindowModel> model_;
 };
 

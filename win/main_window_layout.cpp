@@ -1,5 +1,9 @@
 // The window's fixed layout, as the control table gives it, at the DPI of the window's
 // monitor: every control at its own place, scaled from the table's 96-DPI pixels.
+#include <windows.h>
+// commctrl.h needs the types of windows.h.
+#include <commctrl.h>
+
 #include <algorithm>
 #include <string>
 
@@ -13,6 +17,14 @@ namespace {
 constexpr DWORD kChild = WS_CHILD | WS_CLIPSIBLINGS;
 // The narrowest a label is condensed to, as a share of its font's own width in percent.
 constexpr int kNarrowestStretch = 50;
+
+// The dialog keys make a button that takes the focus the default one, drawn with a heavier
+// frame; none of ours ever is, so the style it is given keeps the plain push button's type.
+LRESULT CALLBACK neverDefault(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                              DWORD_PTR) {
+    if (message == BM_SETSTYLE) wParam = (wParam & ~WPARAM{BS_TYPEMASK}) | BS_PUSHBUTTON;
+    return DefSubclassProc(button, message, wParam, lParam);
+}
 
 SIZE textExtent(HDC dc, HFONT font, const std::wstring& text) {
     const HGDIOBJ previous = SelectObject(dc, font);
@@ -73,21 +85,34 @@ HWND MainWindow::createControl(const Control& c) {
     // of a view, which paints none, and for a field a hidden label just before it.
     const std::wstring name = c.accessibleName != nullptr ? widen(c.accessibleName) : text;
     switch (c.kind) {
-        case ControlKind::Button:
-            return make(0, L"BUTTON", text, WS_TABSTOP | BS_PUSHBUTTON, nullptr);
-        case ControlKind::NumberField:
+        case ControlKind::Button: {
+            HWND button = make(0, L"BUTTON", text, WS_TABSTOP | BS_PUSHBUTTON, nullptr);
+            SetWindowSubclass(button, neverDefault, 0, 0);
+            return button;
+        }
+        case ControlKind::NumberField: {
             CreateWindowExW(0, L"STATIC", name.c_str(), kChild | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
                             window_, nullptr, instance_, nullptr);
-            return make(WS_EX_CLIENTEDGE, L"EDIT", text, WS_TABSTOP | ES_RIGHT | ES_AUTOHSCROLL,
-                        nullptr);
+            HWND field = make(WS_EX_CLIENTEDGE, L"EDIT", text,
+                              WS_TABSTOP | ES_RIGHT | ES_AUTOHSCROLL, nullptr);
+            accessibleNames_.annotate(field, name, false);
+            return field;
+        }
         case ControlKind::Label:
             return make(0, L"STATIC", text, SS_LEFT | SS_NOPREFIX, nullptr);
-        case ControlKind::Picture:
+        case ControlKind::Picture: {
             // Only the display shows a picture; the hidden slots are empty windows.
-            return make(0, kPictureViewClass, name, 0,
-                        c.id == ControlId::Image1 ? &display_ : nullptr);
-        case ControlKind::Swatch:
-            return make(0, kSwatchClass, name, 0, &swatches_[c.id == ControlId::Shape1 ? 0 : 1]);
+            HWND picture = make(0, kPictureViewClass, name, 0,
+                                c.id == ControlId::Image1 ? &display_ : nullptr);
+            if (c.accessibleName != nullptr) accessibleNames_.annotate(picture, name, true);
+            return picture;
+        }
+        case ControlKind::Swatch: {
+            HWND swatch =
+                make(0, kSwatchClass, name, 0, &swatches_[c.id == ControlId::Shape1 ? 0 : 1]);
+            accessibleNames_.annotate(swatch, name, true);
+            return swatch;
+        }
         case ControlKind::OpenDialog:
         case ControlKind::SaveDialog:
             return nullptr;  // the system's dialogs, made when they are shown

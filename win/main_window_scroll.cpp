@@ -51,12 +51,16 @@ void MainWindow::updateScrollBars() {
     if (updatingScrollBars_ || window_ == nullptr) return;
     updatingScrollBars_ = true;
     const SIZE extent = controlExtent();
-    // A bar that comes or goes changes the client area, and so the other bar: twice settles it.
-    for (int pass = 0; pass < 2; ++pass) {
-        RECT client;
-        GetClientRect(window_, &client);
-        setRange(window_, SB_HORZ, extent.cx, client.right);
-        setRange(window_, SB_VERT, extent.cy, client.bottom);
+    // A bar that comes or goes narrows or widens the client area, and so the other bar's page:
+    // set again until the client area stays as it is (at most both bars come).
+    for (int pass = 0; pass < 3; ++pass) {
+        RECT before;
+        GetClientRect(window_, &before);
+        setRange(window_, SB_HORZ, extent.cx, before.right);
+        setRange(window_, SB_VERT, extent.cy, before.bottom);
+        RECT after;
+        GetClientRect(window_, &after);
+        if (after.right == before.right && after.bottom == before.bottom) break;
     }
     updatingScrollBars_ = false;
     scrollTo(scroll_.x, scroll_.y);

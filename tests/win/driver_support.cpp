@@ -56,30 +56,23 @@ DWORD Program::exitCode(std::chrono::milliseconds limit) {
 
 namespace {
 
-struct Search {
-    DWORD processId;
-    const wchar_t* windowClass;
-    HWND owner;
-    HWND found;
-};
-
 bool hasClass(HWND window, const wchar_t* name) {
     wchar_t found[64] = {};
     GetClassNameW(window, found, 64);
     return std::wstring_view(found) == name;
 }
 
-}  // namespace
-
-HWND findWindowOf(DWORD processId, const wchar_t* windowClass) {
-    Search search{processId, windowClass, nullptr, nullptr};
+// The first visible top-level window of `windowClass` that `belongs` accepts.
+HWND findTopLevel(const wchar_t* windowClass, const std::function<bool(HWND)>& belongs) {
+    struct Search {
+        const wchar_t* windowClass;
+        const std::function<bool(HWND)>& belongs;
+        HWND found = nullptr;
+    } search{windowClass, belongs};
     EnumWindows(
         [](HWND window, LPARAM context) -> BOOL {
             auto& s = *reinterpret_cast<Search*>(context);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner != s.processId || !IsWindowVisible(window) ||
-                !hasClass(window, s.windowClass))
+            if (!IsWindowVisible(window) || !hasClass(window, s.windowClass) || !s.belongs(window))
                 return TRUE;
             s.found = window;
             return FALSE;
@@ -88,19 +81,29 @@ HWND findWindowOf(DWORD processId, const wchar_t* windowClass) {
     return search.found;
 }
 
+}  // namespace
+
+HWND findWindowOf(DWORD processId, const wchar_t* windowClass) {
+    return findTopLevel(windowClass, [processId](HWND window) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        return owner == processId;
+    });
+}
+
 HWND findOwnedDialog(HWND owner) {
-    Search search{0, L"#32770", owner, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(context);
-            if (GetWindow(window, GW_OWNER) != s.owner || !IsWindowVisible(window) ||
-                !hasClass(window, s.windowClass))
-                return TRUE;
-            s.found = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return findTopLevel(L"#32770",
+                        [owner](HWND window) { return GetWindow(window, GW_OWNER) == owner; });
+}
+
+void answerFileDialog(HWND dialog, const std::wstring& path) {
+    constexpr int kFileNameCombo = 0x47C;  // cmb13 of the system's file dialog
+    constexpr int kFileNameEdit = 0x480;   // edt1, that of the old-style one
+    HWND name = GetDlgItem(dialog, kFileNameCombo);
+    if (name == nullptr) name = GetDlgItem(dialog, kFileNameEdit);
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }
 
 std::wstring windowText(HWND window) {
@@ -162,22 +165,33 @@ bool saveScreenshot(HWND window, const std::wstring& path) {
         const HGDIOBJ previous = SelectObject(memory, bitmap);
         BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
         GdiFlush();
-        const DWORD pixelBytes = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4;
-        BITMAPFILEHEADER file{};
-        file.bfType = 0x4D42;  // "BM"
-        file.bfOffBits = sizeof file + sizeof info.bmiHeader;
-        file.bfSize = file.bfOffBits + pixelBytes;
-        std::ofstream out(std::filesystem::path(path), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(&file), sizeof file);
-        out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-        out.write(static_cast<const char*>(pixels), pixelBytes);
-        saved = static_cast<bool>(out);
+        saved = writeBmp(path, width, height, static_cast<const std::uint32_t*>(pixels));
         SelectObject(memory, previous);
         DeleteObject(bitmap);
     }
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     return saved;
+}
+
+bool writeBmp(const std::wstring& path, int width, int height, const std::uint32_t* rows) {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    const DWORD pixelBytes = static_cast<DWORD>(width) * static_cast<DWORD>(height) * 4;
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;  // "BM"
+    file.bfOffBits = sizeof file + sizeof header;
+    file.bfSize = file.bfOffBits + pixelBytes;
+    std::ofstream out(std::filesystem::path(path), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&file), sizeof file);
+    out.write(reinterpret_cast<const char*>(&header), sizeof header);
+    out.write(reinterpret_cast<const char*>(rows), pixelBytes);
+    return static_cast<bool>(out);
 }
 
 std::vector<std::uint8_t> fileBytes(const std::wstring& path) {

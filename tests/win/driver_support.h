@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ HWND findWindowOf(DWORD processId, const wchar_t* windowClass);
 // A visible dialog (#32770) that `owner` owns: a file dialog or a message box.
 HWND findOwnedDialog(HWND owner);
 
+// Types `path` into a file dialog's name field and confirms it.
+void answerFileDialog(HWND dialog, const std::wstring& path);
+
 std::wstring windowText(HWND window);
 // Where a child sits in its parent's client area.
 RECT placeInParent(HWND child);
@@ -61,6 +65,9 @@ bool settle(HWND window);
 COLORREF screenColour(HWND window, int x, int y);
 // Writes what the screen shows of `window` as a 32-bit BMP file.
 bool saveScreenshot(HWND window, const std::wstring& path);
+
+// Writes 32-bit pixels (0x00RRGGBB), bottom row first, as a BMP file.
+bool writeBmp(const std::wstring& path, int width, int height, const std::uint32_t* rows);
 
 std::vector<std::uint8_t> fileBytes(const std::wstring& path);
 std::string utf8(const std::wstring& text);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/win/driver_support.h"
+#include "tests/win/window_checks.h"
 #include "win/control_ids.h"
 #include "win/wide_text.h"
 #include "window/control_table.h"
@@ -21,9 +22,7 @@ using namespace recolor::win::driver;
 
 namespace {
 
-constexpr int kFileNameCombo = 0x47C;  // cmb13 of the system's file dialog
-constexpr int kFileNameEdit = 0x480;   // edt1, the old-style dialog's
-constexpr int kMessageText = 0xFFFF;   // the message box's text
+constexpr int kMessageText = 0xFFFF;  // the message box's text
 
 class Driver {
   public:
@@ -53,12 +52,8 @@ class Driver {
             checks_.expect(false, "a file dialog opened for " + utf8(path));
             return false;
         }
-        HWND name = GetDlgItem(dialog, kFileNameCombo);
-        if (name == nullptr) name = GetDlgItem(dialog, kFileNameEdit);
         checks_.expect(windowText(dialog).size() > 0, "the file dialog has the system's title");
-        SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        answerFileDialog(dialog, path);
         const bool closed = waitFor([&] { return !IsWindow(dialog); });
         checks_.expect(closed, "the file dialog took " + utf8(path));
         settle(window_);
@@ -96,71 +91,19 @@ class Driver {
     Checks& checks_;
 };
 
-void checkLayout(HWND window, Checks& checks) {
-    const UINT dpi = GetDpiForWindow(window);
-    const auto scaled = [dpi](int pixels) { return MulDiv(pixels, static_cast<int>(dpi), 96); };
-    RECT client;
-    GetClientRect(window, &client);
-    checks.expect(client.right == scaled(windowProperties().clientWidth) &&
-                      client.bottom == scaled(windowProperties().clientHeight),
-                  "the client area is 1372 x 939 at 96 DPI");
-    checks.expect(windowText(window) == widen(windowProperties().caption), "the start caption");
-    for (const Control& c : controlTable()) {
-        HWND child = GetDlgItem(window, controlId(c.id));
-        if (c.kind == ControlKind::OpenDialog || c.kind == ControlKind::SaveDialog) continue;
-        const std::string name = "control " + std::to_string(controlId(c.id));
-        if (child == nullptr) {
-            checks.expect(false, name + " exists");
-            continue;
-        }
-        checks.expect(((GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE) != 0) == c.shown,
-                      name + " is shown as the table says");
-        const RECT place = placeInParent(child);
-        checks.expect(place.left == scaled(c.rect.left) && place.top == scaled(c.rect.top),
-                      name + " sits at its place");
-        if (c.kind == ControlKind::Label) {
-            checks.expect(place.right <= scaled(windowProperties().columnRight),
-                          name + " stays in the column");
-        } else {
-            checks.expect(place.right - place.left == scaled(c.rect.width) &&
-                              place.bottom - place.top == scaled(c.rect.height),
-                          name + " has its size");
-        }
-        if (c.kind != ControlKind::Picture && c.kind != ControlKind::Swatch) {
-            checks.expect(windowText(child) == widen(c.text), name + " shows its text");
-        }
-        const LONG style = GetWindowLongW(child, GWL_STYLE);
-        if (c.kind == ControlKind::NumberField) {
-            checks.expect((style & ES_RIGHT) != 0 && (style & ES_AUTOHSCROLL) != 0,
-                          name + " is right-aligned");
-        }
-        if (c.kind == ControlKind::Button) {
-            checks.expect((style & BS_TYPEMASK) == BS_PUSHBUTTON, name + " is no default button");
-        }
-        if (c.accessibleName != nullptr && c.kind != ControlKind::NumberField) {
-            checks.expect(windowText(child) == widen(c.accessibleName), name + " has its name");
-        }
-        checks.expect(((style & WS_TABSTOP) != 0) == (c.tabIndex >= 0), name + " is in the chain");
-    }
-    // The Tab chain is the order of the children.
-    std::vector<ControlId> chain;
-    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
-         child = GetWindow(child, GW_HWNDNEXT)) {
-        if ((GetWindowLongW(child, GWL_STYLE) & WS_TABSTOP) == 0) continue;
-        chain.push_back(static_cast<ControlId>(GetDlgCtrlID(child) - kFirstControlId));
-    }
-    checks.expect(chain == tabOrder(), "the children stand in the Tab order");
-}
-
+// The swatches as the screen shows them, once they have been painted.
 void checkSwatches(Driver& driver, Checks& checks, COLORREF multiply, COLORREF overlay) {
-    checks.expect(waitFor([&] { return driver.swatchColour(ControlId::Shape1, false) == multiply; },
-                          std::chrono::seconds(5)),
-                  "the multiply swatch shows its colour");
-    checks.expect(driver.swatchColour(ControlId::Shape2, false) == overlay,
-                  "the overlay swatch shows its colour");
-    checks.expect(driver.swatchColour(ControlId::Shape1, true) == RGB(0, 0, 0) &&
-                      driver.swatchColour(ControlId::Shape2, true) == RGB(0, 0, 0),
-                  "the swatches have a black outline");
+    for (const auto& [swatch, colour] :
+         {std::pair{ControlId::Shape1, multiply}, std::pair{ControlId::Shape2, overlay}}) {
+        const bool shown = waitFor([&] { return driver.swatchColour(swatch, false) == colour; },
+                                   std::chrono::seconds(10));
+        char seen[64];
+        std::snprintf(seen, sizeof seen, "%06lX, not %06lX", colour,
+                      driver.swatchColour(swatch, false));
+        checks.expect(shown, std::string("a swatch shows its colour ") + seen);
+        checks.expect(driver.swatchColour(swatch, true) == RGB(0, 0, 0),
+                      "a swatch has a black outline");
+    }
 }
 
 int run(const std::wstring& program, const std::wstring& folder, const std::wstring& screenshot) {
@@ -185,6 +128,8 @@ int run(const std::wstring& program, const std::wstring& folder, const std::wstr
     GetGUIThreadInfo(app.threadId(), &focus);
     checks.expect(focus.hwndFocus == driver.item(ControlId::Button2), "Button2 has the focus");
     if (!screenshot.empty()) checks.expect(saveScreenshot(window, screenshot), "a screenshot");
+    checkResources(program, window, checks);
+    checkKeyboard(window, app.threadId(), checks);
 
     using enum ControlId;
     driver.setField(Edit1, L"200");
@@ -226,10 +171,7 @@ int run(const std::wstring& program, const std::wstring& folder, const std::wstr
     clickLater(driver.item(Button2));
     HWND dialog = nullptr;
     waitFor([&] { return (dialog = findOwnedDialog(window)) != nullptr; });
-    HWND name = dialog != nullptr ? GetDlgItem(dialog, kFileNameCombo) : nullptr;
-    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(missing.c_str()));
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    answerFileDialog(dialog, missing);
     waitFor([&] { return !IsWindow(dialog); });
     const auto [missingCaption, missingText] = driver.takeErrorBox();
     checks.expect(missingText.starts_with(L"ファイル " + missing),
@@ -241,6 +183,8 @@ int run(const std::wstring& program, const std::wstring& folder, const std::wstr
     driver.click(Button3, "乗算色変換 (1)");
     driver.saveAndCompare(folder, L"out-1.bmp", L"expected-1.bmp");
 
+    checkScrolling(window, folder, checks);
+
     clickLater(driver.item(Button4));
     const DWORD code = app.exitCode(std::chrono::seconds(30));
     checks.expect(code == 0, "close ends the program with 0, not " + std::to_string(code));
@@ -251,6 +195,8 @@ int run(const std::wstring& program, const std::wstring& folder, const std::wstr
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // Coordinates as the window itself has them, whatever the DPI.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     if (argc < 3) {
         std::fprintf(stderr, "usage: window_driver RECOLOR_EXE FOLDER [SCREENSHOT_BMP]\n");
         return 2;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs window_driver.exe against recolor.exe under Wine on a virtual X server, after the Linux
 # recolor-cli has written what each of the driver's saves must hold.
-#   window_driver.sh DRIVER_EXE RECOLOR_EXE LINUX_CLI INPUT_BMP WINE_PREFIX [SCREENSHOT_BMP]
+#   window_driver.sh DRIVER_EXE RECOLOR_EXE LINUX_CLI INPUT_BMP WINE_PREFIX DPI [SCREENSHOT_BMP]
+# DPI is the system's in the prefix (96, 144…); the window lays itself out for it.
 # Exits 77 (skipped) when the Linux recolor-cli has not been built.
 set -euo pipefail
-driver=$1 recolor=$2 cli=$3 input=$4 prefix=$5 screenshot=${6:-}
+driver=$1 recolor=$2 cli=$3 input=$4 prefix=$5 dpi=$6 screenshot=${7:-}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
 
@@ -28,10 +29,14 @@ windows_path() { local path=$1; printf 'Z:%s' "${path//\//\\}"; }
 # put the window there.
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 [[ -f $prefix/.recolor-prefix-ready ]] && wineserver -k 2>/dev/null || true
+[[ $dpi =~ ^[0-9]+$ ]] || { echo "window_driver.sh: DPI $dpi is no number" >&2; exit 2; }
+"$root/scripts/wine_run.sh" "$prefix" reg add 'HKCU\Control Panel\Desktop' /v LogPixels \
+    /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+wineserver -w
 arguments=("$(windows_path "$recolor")" "$(windows_path "$work")")
 [[ -n $screenshot ]] && arguments+=("$(windows_path "$screenshot")")
 status=0
-xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" \
+xvfb-run -a -s "-screen 0 2400x1700x24 -nolisten tcp" \
     "$root/scripts/wine_run.sh" "$prefix" "$driver" "${arguments[@]}" || status=$?
 wineserver -k 2>/dev/null || true
 exit "$status"
