@@ -20,6 +20,7 @@ readonly layer_map='
     formats   files picture text
     window    formats convert files picture text
     app       window formats convert files picture text
+    win       window formats convert files picture text
     cli       formats convert files picture text
 '
 # A codec folder formats/NAME/ is part of formats: it may include the top-level headers of

@@ -14,12 +14,13 @@ windows_build=${RECOLOR_WINDOWS_BUILD_DIR:-$root/build-windows}
 
 # The Windows build needs none of the Linux libraries: the cross compiler, googletest's sources
 # to build for it, Wine to run the tests (Xvfb for the window's), the Japanese font the Wine
-# prefix draws captions with, and NSIS for the installer.
+# prefix draws captions with, NSIS for the installer, and what its test uses: xdotool to see
+# the installed window, unzip, and the locale sources to install in English and Japanese.
 windows_packages=(
     cmake ninja-build
     g++-mingw-w64-x86-64-posix googletest
     wine wine64 xvfb xauth fonts-noto-cjk
-    nsis
+    nsis xdotool unzip locales file
 )
 
 packages=(
@@ -60,12 +61,14 @@ if [[ $mode == windows ]]; then
           --toolchain "$root/cmake/mingw-w64-x86_64.cmake" -DRECOLOR_BUILD_BENCH=ON \
           "${linux_cli[@]}" >/dev/null
     cmake --build "$windows_build" --parallel "$(nproc)"
-    # The portable zip and the installer, where the build has the Windows packaging.
+    # The installer and the portable zip, where the build has the Windows packaging.
+    echo "The Windows programs are in $windows_build: cli/recolor-cli.exe, win/recolor.exe"
     if grep -q NSIS "$windows_build/CPackConfig.cmake" 2>/dev/null; then
         (cd "$windows_build" && cpack >/dev/null)
+        for package in "$windows_build"/recolor-*-win64.exe "$windows_build"/recolor-*-win64.zip; do
+            if [[ -f $package ]]; then echo "Windows package: $package"; fi
+        done
     fi
-    echo "The Windows programs are in $windows_build: cli/recolor-cli.exe, win/ for the window;" \
-         "packages (where built) in $windows_build itself"
     cd "$windows_build" && exec ctest --output-on-failure --parallel "$(nproc)"
 fi
 

@@ -5,6 +5,14 @@
 namespace recolor {
 namespace {
 
+// What ends a folder in the program's path: Windows takes the backslash as well, which is an
+// ordinary character of a name elsewhere.
+#ifdef _WIN32
+constexpr std::string_view kFolderEnds = "/\\";
+#else
+constexpr std::string_view kFolderEnds = "/";
+#endif
+
 // The small letter of a capital one, by the blocks' own arrangement: most capitals lie a fixed
 // distance before their small letters, and those of Latin Extended-A alternate with them.
 char16_t lowerCase(char16_t c) {
@@ -24,7 +32,7 @@ char16_t lowerCase(char16_t c) {
 }  // namespace
 
 std::string applicationTitle(std::string_view programPath) {
-    const std::size_t folderEnd = programPath.rfind('/');
+    const std::size_t folderEnd = programPath.find_last_of(kFolderEnds);
     std::string_view name =
         folderEnd == std::string_view::npos ? programPath : programPath.substr(folderEnd + 1);
     name = name.substr(0, name.find('.'));

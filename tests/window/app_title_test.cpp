@@ -30,5 +30,31 @@ TEST(ApplicationTitle, NameWithoutFolderCutAtFirstDotRestLowerCase) {
     }
 }
 
+// A Windows program path ends its folders with either slash; elsewhere a backslash belongs to
+// the name.
+TEST(ApplicationTitle, BackslashEndsAFolderOnWindowsOnly) {
+#ifdef _WIN32
+    constexpr bool kBackslashEndsAFolder = true;
+#else
+    constexpr bool kBackslashEndsAFolder = false;
+#endif
+    const struct {
+        const char* path;
+        const char* onWindows;
+        const char* elsewhere;
+    } cases[] = {
+        {"C:\\Program Files\\recolor\\ReColor.exe", "Recolor",
+         "C:\\program files\\recolor\\recolor"},
+        {"\\\\?\\C:\\v1.2\\TOOL.EXE", "Tool", "\\\\?\\c:\\v1"},
+        {"D:/mixed\\dir/My.Tool.exe", "My", "My"},
+        {"C:\\画像\\色変換.exe", "色変換", "C:\\画像\\色変換"},
+        {"\\\\server\\share\\", "", "\\\\server\\share\\"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(applicationTitle(c.path), kBackslashEndsAFolder ? c.onWindows : c.elsewhere)
+            << c.path;
+    }
+}
+
 }  // namespace
 }  // namespace recolor
