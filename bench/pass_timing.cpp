@@ -6,6 +6,7 @@
 //   pass_timing [SECONDS_PER_CASE]
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -60,8 +61,9 @@ double medianMicroseconds(double secondsPerCase, Run run) {
         batches.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
                           perBatch);
     }
-    std::nth_element(batches.begin(), batches.begin() + batches.size() / 2, batches.end());
-    return batches[batches.size() / 2];
+    const auto middle = batches.begin() + static_cast<std::ptrdiff_t>(batches.size() / 2);
+    std::nth_element(batches.begin(), middle, batches.end());
+    return *middle;
 }
 
 int run(double secondsPerCase) {

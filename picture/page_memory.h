@@ -9,6 +9,12 @@ namespace recolor::page_memory {
 // The size of the system's small pages.
 std::uint64_t pageBytes();
 
+// The smallest store the pixel store maps into pages of its own and keeps for reuse once freed;
+// smaller ones come from the heap. Where a huge page is to be had, no less than one; where the
+// heap gives a freed block's pages back to the system at once (Windows does beyond 64 KiB),
+// every later picture of that size would fault them all in again.
+std::uint64_t smallestMappedStore();
+
 // A private zero-filled mapping of `bytes` (whole small pages) starting on a multiple of
 // `alignment` (a power of two, itself whole pages), or null when the system gives none. The
 // whole `alignment`-sized parts are offered to the system for huge pages; a huge page for the

@@ -14,6 +14,9 @@ std::uint64_t pageBytes() {
     return bytes;
 }
 
+// One huge page on x86-64 and most 64-bit Arm systems; glibc's heap keeps smaller blocks.
+std::uint64_t smallestMappedStore() { return std::uint64_t{1} << 21; }
+
 // Maps `alignment` more than needed and gives back the ends.
 std::uint8_t* mapAligned(std::uint64_t bytes, std::uint64_t alignment) {
     const std::uint64_t span = bytes + alignment;

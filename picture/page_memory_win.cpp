@@ -17,6 +17,11 @@ std::uint64_t pageBytes() {
     return bytes;
 }
 
+// The heap returns a freed block of more than 64 KiB to the system, and under Wine faulting a
+// 230 KB picture's pages back in took twenty times as long as on Linux, where the heap keeps
+// them: from there on the stores are mapped and kept on the pixel store's shelf instead.
+std::uint64_t smallestMappedStore() { return std::uint64_t{64} << 10; }
+
 // VirtualAlloc starts a mapping on a multiple of the allocation granularity (64 KiB) only, and
 // a mapping is given back whole, never in parts as munmap() can: a span large enough to hold an
 // aligned start is reserved to find one, given back, and the aligned part alone is mapped

@@ -14,7 +14,7 @@ namespace {
 
 // Cache-line alignment lets row routines use aligned vector loads on the first row.
 constexpr std::uint64_t kStoreAlignment = 64;
-// The size of a huge page on x86-64 and most 64-bit Arm systems.
+// The size of a huge page on x86-64 and most 64-bit Arm systems: mappings start on a multiple.
 constexpr std::uint64_t kHugePageBytes = std::uint64_t{1} << 21;
 
 constexpr std::uint64_t roundedUp(std::uint64_t size, std::uint64_t alignment) {
@@ -109,7 +109,7 @@ std::shared_ptr<PixelStore> PixelStore::make(std::uint64_t size, bool* zeroed) {
     std::uint8_t* memory = nullptr;
     Release release{0};
     if (zeroed != nullptr) *zeroed = false;
-    if (size >= kHugePageBytes) {
+    if (size >= page_memory::smallestMappedStore()) {
         release.mappedBytes = static_cast<std::size_t>(roundedUp(size, page_memory::pageBytes()));
         const MappingShelf::Mapping kept = mappingShelf().take(release.mappedBytes);
         if (kept.bytes != nullptr) {
