@@ -257,19 +257,15 @@ Handle createFile(const std::wstring& path, Flags access, Flags share, Flags dis
     });
 }
 
-Handle createDeletedOnClose(const std::wstring& path, Flags flagsAndAttributes) {
+Handle createDeletedOnClose(const std::wstring& path, Flags flagsAndAttributes, bool& marked) {
     // Others may remove it too (the console's interrupt handler), never open it.
     const HANDLE file = createFile(path, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, CREATE_NEW,
                                    flagsAndAttributes, Call::OpenUnnamed);
-    if (file == INVALID_HANDLE_VALUE) return file;
     FILE_DISPOSITION_INFO disposition{TRUE};
-    if (::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)) {
-        return file;
-    }
-    ::CloseHandle(file);
-    ::DeleteFileW(path.c_str());
-    errno = EOPNOTSUPP;
-    return INVALID_HANDLE_VALUE;
+    marked = file != INVALID_HANDLE_VALUE &&
+             ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                          sizeof disposition) != FALSE;
+    return file;
 }
 
 bool keepFile(Handle file) {

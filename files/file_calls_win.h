@@ -9,11 +9,19 @@
 #include "files/file_handle.h"
 
 // The Win32 calls through which the file layer's *_win.cpp files touch files, and only they
-// include this. Each passes the fault hook first, as the nearest POSIX call of file_calls.h
-// (CreateFileW as open, FlushFileBuffers as fsync, MoveFileExW as rename…), and on failure
-// leaves the error in errno as <cerrno> names it, so that the same messages come out as on
-// Linux. The system's types are spelt out here so that no system header is needed;
-// file_calls_win.cpp checks that they match.
+// include this. Each passes the fault hook first as the nearest POSIX call of file_calls.h, so
+// that the same fault tests walk the Windows saves and loads:
+//   Open         CreateFileW              OpenUnnamed  CreateFileW, marked for deletion
+//   Read, Write  ReadFile, WriteFile      Fsync        FlushFileBuffers
+//   Close        CloseHandle              Fstat        GetFileInformationByHandle
+//   Lstat        GetFileAttributesW       Access       CreateFileW of the target, to write it
+//   Fchmod       the file's attributes    Link         the deletion mark taken off
+//   Rename       MoveFileExW              Unlink       DeleteFileW
+// (Stat, Readlink and Fchown have no Windows call.) On failure each leaves the error in errno
+// as <cerrno> names it, so that the same messages come out as on Linux; an interruption that
+// the hook injects is carried on as on Linux, though Windows itself interrupts no call. The
+// system's types are spelt out here so that no system header is needed; file_calls_win.cpp
+// checks that they match.
 namespace recolor::file_calls {
 
 using Handle = void*;              // HANDLE
@@ -39,8 +47,9 @@ Handle createFile(const std::wstring& path, Flags access, Flags share, Flags dis
                   Flags flagsAndAttributes, Call call = Call::Open);
 // A new file that the system removes when its last handle closes, whatever ends the process
 // (it is marked for deletion once created): the nearest Windows has to a file without a
-// name. Fails with EOPNOTSUPP where the file system does not mark files so.
-Handle createDeletedOnClose(const std::wstring& path, Flags flagsAndAttributes);
+// name. `marked` is false where the file system does not mark files so: the file is then an
+// ordinary new one. The hook's EOPNOTSUPP stands for that refusal, before any file is made.
+Handle createDeletedOnClose(const std::wstring& path, Flags flagsAndAttributes, bool& marked);
 // Unmarks the file made by createDeletedOnClose(), which then stays.
 bool keepFile(Handle file);
 

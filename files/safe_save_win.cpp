@@ -84,13 +84,11 @@ NewFile openBeside(const std::string& userPath, const std::string& target) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = temporaryNameBeside(target);
         const std::wstring wide = systemPathOrFail(userPath, name);
-        HANDLE file = file_calls::createDeletedOnClose(wide, hidden);
-        bool marked = file != INVALID_HANDLE_VALUE;
-        if (!marked) {
+        bool marked = false;
+        HANDLE file = file_calls::createDeletedOnClose(wide, hidden, marked);
+        if (file == INVALID_HANDLE_VALUE) {
             if (errno == EEXIST) continue;
             if (errno != EOPNOTSUPP) throw createError(userPath, errno, target);
-            // Removed on a console interrupt rather than by the system: the interrupt handler
-            // may remove it while it is open.
             file = file_calls::createFile(wide, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
                                           CREATE_NEW, hidden);
             if (file == INVALID_HANDLE_VALUE) {
@@ -98,6 +96,8 @@ NewFile openBeside(const std::string& userPath, const std::string& target) {
                 throw createError(userPath, errno, target);
             }
         }
+        // Without the mark the file is removed on a console interrupt rather than by the
+        // system; it was opened so that the interrupt handler may remove it while it is open.
         return {FileHandle(file_calls::nativeOf(file)), std::make_unique<TemporaryFileName>(name),
                 marked};
     }

@@ -118,6 +118,8 @@ TEST_F(WindowsSave, AFileAnotherProgramHoldsIsKept) {
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         EXPECT_EQ(messageOf([&] { writeAll(file("held.bmp"), later); }),
                   createError(file("held.bmp"), EBUSY));
+        // What the file is stays known, as Windows asks no sharing of a look at it.
+        EXPECT_TRUE(statusOf(file("held.bmp")));
         EXPECT_EQ(systemText(EBUSY),
                   "プロセスはファイルにアクセスできません。別のプロセスが使用中です。");
         ::CloseHandle(held);
@@ -167,7 +169,12 @@ TEST_F(WindowsSave, TheNewFileIsMarkedForDeletionUntilItIsComplete) {
 }
 
 TEST_F(WindowsSave, NamesTheAnsiCodePageCannotSpellAreKept) {
-    for (const std::string name : {"画像.bmp", "😀.bmp", "Ünïcödé ĉ.bmp"}) {
+    // A long name is cut for the temporary's name: never inside a character.
+    std::string longName = "a";
+    for (int i = 0; i < 40; ++i) longName += "画";
+    longName += ".bmp";
+    for (const std::string& name :
+         {std::string("画像.bmp"), std::string("😀.bmp"), std::string("Ünïcödé ĉ.bmp"), longName}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(replace(name), "(no error)");
         EXPECT_EQ(bytesOf(file(name)), later);
@@ -176,7 +183,8 @@ TEST_F(WindowsSave, NamesTheAnsiCodePageCannotSpellAreKept) {
         read.resize(source.read(read));
         EXPECT_EQ(read, later);
     }
-    EXPECT_EQ(namesIn(base), (std::set<std::string>{"画像.bmp", "😀.bmp", "Ünïcödé ĉ.bmp"}));
+    EXPECT_EQ(namesIn(base),
+              (std::set<std::string>{"画像.bmp", "😀.bmp", "Ünïcödé ĉ.bmp", longName}));
     std::set<std::string> listed;
     EXPECT_EQ(listFolder(base, [&](std::string_view name) { listed.emplace(name); }),
               FolderListing::Complete);
