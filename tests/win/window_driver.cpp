@@ -155,6 +155,7 @@ int run(const std::wstring& program, const std::wstring& folder, const std::wstr
     driver.chooseFile(Button2, input);
     checks.expect(findOwnedDialog(window) == nullptr, "no box after the load");
     checks.expect(windowText(window) == input, "the caption names the loaded file");
+    checkDisplayShows(window, input, checks);
     driver.click(Button8, "乗算・加算色変換 (1) to (2)");
     driver.saveAndCompare(folder, L"out-12.bmp", L"expected-12.bmp");
     driver.click(Button5, "元の画像に戻す");
