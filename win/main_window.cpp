@@ -40,17 +40,27 @@ MainWindow::MainWindow(HINSTANCE instance, std::string_view programPath,
     createControls();
     layOut();
     lastFocus_ = control(properties.firstFocus);
-    model_ = std::make_unique<WindowModel>(*this, programPath, sampleFile);
+    try {
+        model_ = std::make_unique<WindowModel>(*this, programPath, sampleFile);
+    } catch (...) {
+        // The window must not outlive this object, whose members its messages reach; and the
+        // box that reports the failure must not meet the end of the message loop.
+        quitWhenDestroyed_ = false;
+        DestroyWindow(window_);
+        throw;
+    }
 }
 
 MainWindow::~MainWindow() {
     if (window_ != nullptr) DestroyWindow(window_);
 }
 
+// The model starts first, so that the window shows the picture and the swatches' colours
+// from its very first paint.
 void MainWindow::show(int showCommand) {
+    model_->start();
     ShowWindow(window_, showCommand);
     UpdateWindow(window_);
-    model_->start();
 }
 
 LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -94,7 +104,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             onDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
             return 0;
         case WM_DESTROY:
-            PostQuitMessage(0);
+            if (quitWhenDestroyed_) PostQuitMessage(0);
             return 0;
         default:
             return DefWindowProcW(window_, message, wParam, lParam);

@@ -39,7 +39,7 @@ class MainWindow final : public WindowPort {
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    // Shows the window and runs the model's start.
+    // Runs the model's start and shows the window.
     void show(int showCommand);
     // Enter on a focused button clicks it, which the dialog keys alone would not do: call it
     // before IsDialogMessageW; whether it took the message.
@@ -98,6 +98,7 @@ class MainWindow final : public WindowPort {
     POINT scroll_{0, 0};
     bool updatingScrollBars_ = false;
     HWND lastFocus_ = nullptr;
+    bool quitWhenDestroyed_ = true;
     AccessibleNames accessibleNames_;
     std::unique_ptr<WindowModel> model_;
 };

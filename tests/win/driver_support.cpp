@@ -96,12 +96,21 @@ HWND findOwnedDialog(HWND owner) {
                         [owner](HWND window) { return GetWindow(window, GW_OWNER) == owner; });
 }
 
-void answerFileDialog(HWND dialog, const std::wstring& path) {
+namespace {
+
+HWND fileNameField(HWND dialog) {
     constexpr int kFileNameCombo = 0x47C;  // cmb13 of the system's file dialog
     constexpr int kFileNameEdit = 0x480;   // edt1, that of the old-style one
     HWND name = GetDlgItem(dialog, kFileNameCombo);
-    if (name == nullptr) name = GetDlgItem(dialog, kFileNameEdit);
-    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    return name != nullptr ? name : GetDlgItem(dialog, kFileNameEdit);
+}
+
+}  // namespace
+
+std::wstring offeredFileName(HWND dialog) { return windowText(fileNameField(dialog)); }
+
+void answerFileDialog(HWND dialog, const std::wstring& path) {
+    SendMessageW(fileNameField(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
 }

@@ -46,6 +46,8 @@ HWND findWindowOf(DWORD processId, const wchar_t* windowClass);
 // A visible dialog (#32770) that `owner` owns: a file dialog or a message box.
 HWND findOwnedDialog(HWND owner);
 
+// The name a file dialog's name field offers.
+std::wstring offeredFileName(HWND dialog);
 // Types `path` into a file dialog's name field and confirms it.
 void answerFileDialog(HWND dialog, const std::wstring& path);
 

@@ -138,6 +138,44 @@ void checkKeyboard(HWND window, DWORD thread, Checks& checks) {
         "Enter and Escape in a field click nothing");
 }
 
+void checkDisplayShows(HWND window, const std::wstring& path, Checks& checks) {
+    const std::vector<std::uint8_t> file = fileBytes(path);
+    const auto number = [&file](std::size_t at, std::size_t bytes) {
+        std::int64_t value = 0;
+        for (std::size_t i = bytes; i-- > 0;) value = value << 8 | file[at + i];
+        return bytes == 4 ? static_cast<std::int32_t>(value) : value;
+    };
+    if (file.size() < 54 || number(28, 2) != 24 || number(30, 4) != 0) {
+        checks.expect(false, utf8(path) + " is an uncompressed 24-bit BMP file");
+        return;
+    }
+    const std::int64_t offset = number(10, 4), width = number(18, 4), height = number(22, 4);
+    const std::int64_t stride = (width * 3 + 3) / 4 * 4;
+    if (width <= 0 || height <= 0 || offset + stride * height > std::int64_t(file.size())) {
+        checks.expect(false, utf8(path) + " holds its rows");
+        return;
+    }
+    // Rows are stored bottom-up: the top row is the last.
+    const auto pixel = [&](std::int64_t x, std::int64_t y) {
+        const std::size_t at = static_cast<std::size_t>(offset + stride * (height - 1 - y) + x * 3);
+        return RGB(file[at + 2], file[at + 1], file[at]);
+    };
+    const RECT display = placeInParent(item(window, ControlId::Image1));
+    const auto shown = [&](std::int64_t x, std::int64_t y) {
+        return screenColour(window, display.left + static_cast<int>(x),
+                            display.top + static_cast<int>(y));
+    };
+    checks.expect(waitFor([&] { return shown(0, 0) == pixel(0, 0); }, std::chrono::seconds(10)),
+                  "the display shows the picture's top-left pixel at its own top-left");
+    checks.expect(shown(width - 1, height - 1) == pixel(width - 1, height - 1) &&
+                      shown(width - 1, 0) == pixel(width - 1, 0),
+                  "one picture pixel per screen pixel");
+    checks.expect(display.right - display.left == width && display.bottom - display.top == height,
+                  "the display takes the picture's size");
+    checks.expect(screenColour(window, display.right, display.top) == GetSysColor(COLOR_BTNFACE),
+                  "beside the picture, the window's background");
+}
+
 void checkScrolling(HWND window, const std::wstring& folder, Checks& checks) {
     // Just wider than the client area at whatever DPI the window has.
     RECT start;

@@ -16,6 +16,10 @@ void checkLayout(HWND window, Checks& checks);
 // system took the manifest's DPI awareness for `window`.
 void checkResources(const std::wstring& programPath, HWND window, Checks& checks);
 
+// The loaded 24-bit BMP file `path` as the display shows it: its corners at the display's
+// top-left, one file pixel per screen pixel, and the window's background beside it.
+void checkDisplayShows(HWND window, const std::wstring& path, Checks& checks);
+
 // The keys as a user presses them: Tab walks the chain and selects a field's text, Enter and
 // the space bar click a focused button, Enter and Escape in a field click nothing.
 void checkKeyboard(HWND window, DWORD thread, Checks& checks);

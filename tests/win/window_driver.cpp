@@ -53,6 +53,14 @@ class Driver {
             return false;
         }
         checks_.expect(windowText(dialog).size() > 0, "the file dialog has the system's title");
+        // The name confirmed last is offered again (the dialog shows it without its folder).
+        std::wstring& last = lastChosen_[button == ControlId::Button1 ? 1 : 0];
+        if (!last.empty()) {
+            const std::wstring offered = offeredFileName(dialog);
+            checks_.expect(last.ends_with(offered) && !offered.empty(),
+                           "the dialog offers " + utf8(last) + " again, not " + utf8(offered));
+        }
+        last = path;
         answerFileDialog(dialog, path);
         const bool closed = waitFor([&] { return !IsWindow(dialog); });
         checks_.expect(closed, "the file dialog took " + utf8(path));
@@ -89,6 +97,7 @@ class Driver {
   private:
     HWND window_;
     Checks& checks_;
+    std::wstring lastChosen_[2];  // by the open and the save dialog
 };
 
 // The swatches as the screen shows them, once they have been painted.
@@ -146,6 +155,7 @@ int run(const std::wstring& program, const std::wstring& folder, const std::wstr
     driver.chooseFile(Button2, input);
     checks.expect(findOwnedDialog(window) == nullptr, "no box after the load");
     checks.expect(windowText(window) == input, "the caption names the loaded file");
+    checkDisplayShows(window, input, checks);
     driver.click(Button8, "乗算・加算色変換 (1) to (2)");
     driver.saveAndCompare(folder, L"out-12.bmp", L"expected-12.bmp");
     driver.click(Button5, "元の画像に戻す");
@@ -154,7 +164,8 @@ int run(const std::wstring& program, const std::wstring& folder, const std::wstr
     driver.click(Button5, "元の画像に戻す");
     driver.click(Button3, "乗算色変換 (1)");
     driver.click(Button7, "加算色変換 (2)");
-    driver.saveAndCompare(folder, L"out-1-then-2.bmp", L"expected-12.bmp");
+    // Onto the first save's file: it is replaced without a question.
+    driver.saveAndCompare(folder, L"out-12.bmp", L"expected-12.bmp");
 
     // A bad field stops the click with a message that names its text.
     driver.setField(Edit2, L"abc");
@@ -168,11 +179,7 @@ int run(const std::wstring& program, const std::wstring& folder, const std::wstr
 
     // An unreadable file: the caption names it, and the box says why.
     const std::wstring missing = folder + L"\\missing.bmp";
-    clickLater(driver.item(Button2));
-    HWND dialog = nullptr;
-    waitFor([&] { return (dialog = findOwnedDialog(window)) != nullptr; });
-    answerFileDialog(dialog, missing);
-    waitFor([&] { return !IsWindow(dialog); });
+    driver.chooseFile(Button2, missing);
     const auto [missingCaption, missingText] = driver.takeErrorBox();
     checks.expect(missingText.starts_with(L"ファイル " + missing),
                   "the box names the missing file: " + utf8(missingText));
