@@ -3,7 +3,6 @@
 # to every output format, and reports any difference in exit status, messages or bytes: the
 # check that a change to the code behind recolor-cli changed nothing a user sees.
 #
-#
 #   scripts/compare_cli_builds.sh [--bmp-only] [--new-through RUNNER] OLD_RECOLOR_CLI NEW_RECOLOR_CLI [WORK_DIR]
 #
 # --bmp-only compares over the BMP Suite, written as BMP: what a build with the BMP codec alone
