@@ -4,13 +4,11 @@
 #include <QSize>
 #include <QWidget>
 #include <cstdint>
-#include <memory>
 
 #include "formats/picture_file.h"
+#include "window/screen_pieces.h"
 
 namespace recolor {
-
-class RowConverter;
 
 // A picture slot: holds one picture, with what its file said beside it, and, when shown, paints it
 // at its natural size at the top-left corner, one picture pixel per device pixel; whatever the
@@ -35,15 +33,9 @@ class PictureView : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void paintPiece(QPainter& painter, const RowConverter& converter, const QRect& piece,
-                    qreal ratio);
-    QImage screenBuffer(QSize size);
-
     PictureFile file_;
-    // The picture is painted straight from its pixels, converting only what is exposed; this
-    // holds the converted pixels of one piece at a time and is reused from paint to paint.
-    std::unique_ptr<std::uint32_t[]> screenBuffer_;
-    std::int64_t screenBufferPixels_ = 0;
+    // The picture is painted straight from its pixels, converting only what is exposed.
+    ScreenPieces pieces_;
 };
 
 }  // namespace recolor

@@ -1,18 +1,9 @@
 #include "win/child_views.h"
 
-#include <algorithm>
-#include <new>
-
-#include "picture/row_converter.h"
 #include "win/control_ids.h"
 
 namespace recolor::win {
 namespace {
-
-// The most pixels converted for the screen in one piece: a full-HD view in one piece, and a
-// bound on the buffer however large the exposed area.
-constexpr std::int64_t kPiecePixels = std::int64_t{1} << 21;
-constexpr std::int32_t kPieceColumns = 4096;
 
 // The object a child window was made for, kept in its user data from its first message on.
 template <typename View>
@@ -123,52 +114,20 @@ void PictureView::paint(HDC dc, const RECT& exposed) {
     RestoreDC(dc, saved);
     if (!anything) return;
 
-    const RowConverter converter(picture);
-    const std::int32_t columns = std::min<std::int32_t>(shown.right - shown.left, kPieceColumns);
-    const std::int32_t rows =
-        static_cast<std::int32_t>(std::max<std::int64_t>(1, kPiecePixels / columns));
-    for (std::int32_t top = shown.top; top < shown.bottom; top += rows) {
-        const std::int32_t height = std::min(rows, static_cast<std::int32_t>(shown.bottom) - top);
-        for (std::int32_t left = shown.left; left < shown.right; left += columns) {
-            const std::int32_t width =
-                std::min(columns, static_cast<std::int32_t>(shown.right) - left);
-            std::uint32_t* out = screenBuffer(std::int64_t{width} * height);
-            if (out == nullptr) return;  // no memory for it: show nothing more
-            for (std::int32_t y = 0; y < height; ++y) {
-                std::uint32_t* line = out + static_cast<std::size_t>(y) * width;
-                const std::uint8_t* row = picture.displayRow(top + y);
-                if (row == nullptr) {
-                    std::fill_n(line, width, 0xFF000000u);
-                    continue;
-                }
-                converter.convert(row, left, width, line);
-            }
+    pieces_.convert(
+        picture, {shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top},
+        [dc](const PixelArea& piece, const std::uint32_t* pixels) {
             BITMAPINFO info{};
             info.bmiHeader.biSize = sizeof info.bmiHeader;
-            info.bmiHeader.biWidth = width;
-            info.bmiHeader.biHeight = -height;  // top-down, as the buffer is filled
+            info.bmiHeader.biWidth = piece.width;
+            info.bmiHeader.biHeight = -piece.height;  // top-down, as converted
             info.bmiHeader.biPlanes = 1;
             info.bmiHeader.biBitCount = 32;
             info.bmiHeader.biCompression = BI_RGB;
-            SetDIBitsToDevice(dc, left, top, static_cast<DWORD>(width), static_cast<DWORD>(height),
-                              0, 0, 0, static_cast<UINT>(height), out, &info, DIB_RGB_COLORS);
-        }
-    }
-}
-
-std::uint32_t* PictureView::screenBuffer(std::int64_t pixels) {
-    if (bufferPixels_ < pixels) {
-        buffer_.reset();  // the old one goes before the new one comes
-        bufferPixels_ = 0;
-        try {
-            buffer_ =
-                std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<std::size_t>(pixels));
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-        bufferPixels_ = pixels;
-    }
-    return buffer_.get();
+            SetDIBitsToDevice(dc, piece.left, piece.top, static_cast<DWORD>(piece.width),
+                              static_cast<DWORD>(piece.height), 0, 0, 0,
+                              static_cast<UINT>(piece.height), pixels, &info, DIB_RGB_COLORS);
+        });
 }
 
 }  // namespace recolor::win

@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <memory>
 
 #include "formats/picture_file.h"
 #include "picture/colour_value.h"
+#include "window/screen_pieces.h"
 
 namespace recolor::win {
 
@@ -45,14 +45,11 @@ class PictureView {
   private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void paint(HDC dc, const RECT& exposed);
-    std::uint32_t* screenBuffer(std::int64_t pixels);
 
     HWND window_ = nullptr;
     PictureFile file_;
-    // Only the exposed part is converted, a piece at a time, into this buffer, which is kept
-    // from paint to paint: a fresh one would have its pages faulted in every time.
-    std::unique_ptr<std::uint32_t[]> buffer_;
-    std::int64_t bufferPixels_ = 0;
+    // Only the exposed part is converted for the screen.
+    ScreenPieces pieces_;
 };
 
 }  // namespace recolor::win
