@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <initializer_list>
 #include <span>
@@ -73,6 +74,14 @@ const char* const kFixtures[] = {
     "avif_irot3_imir1.avif",
     "avif_round10.avif",
     "avif_round12.avif",
+    // avifdec's 16-bit output, its own conversion, which expands the limited range once (its
+    // 8-bit PNG of grey is the luma as stored, not expanded, as heif-convert's is).
+    "avif_grey8_limited.avif",
+    "avif_exif_mark.avif",
+    // heif-convert's, which cuts the picture to its clean aperture as libheif does: avifdec
+    // leaves it whole.
+    "avif_clap.avif",
+    "avif_clap_fraction.avif",
     "heic_8bit.heic",
     "heic_alpha.heic",
     "heic_10bit.heic",
@@ -89,8 +98,9 @@ constexpr const char* kCmykWithProfile = "jpeg_cmyk_profile.jpg";
 // References of 10- and 12-bit files: their decoders widen to 16 bits, which ImageMagick then
 // rounds to 8, so that a channel may differ by one from rounding the file's own value once.
 bool roundedTwice(std::string_view name) {
-    for (const std::string_view deep : {"avif_10bit.avif", "avif_12bit.avif", "avif_round10.avif",
-                                        "avif_round12.avif", "heic_10bit.heic"}) {
+    for (const std::string_view deep :
+         {"avif_10bit.avif", "avif_12bit.avif", "avif_round10.avif", "avif_round12.avif",
+          "avif_grey8_limited.avif", "heic_10bit.heic"}) {
         if (name == deep) return true;
     }
     return false;
@@ -289,17 +299,19 @@ TEST(Decoding, TellsLosslessWebpAndKeepsTheMetadata) {
     // as the file's own rotation says (which the writers made of the EXIF orientation), so the
     // orientation becomes 1, as stored.
     const std::string_view packetStart = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/">)";
+    std::vector<std::uint8_t> upright = orientationSix;
+    upright[18] = 1;
     for (const char* name : {"avif_metadata.avif", "heic_metadata.heic"}) {
         SCOPED_TRACE(name);
         const PictureFile file = fixture(name);
         EXPECT_EQ(file.metadata.iccProfile, photo.metadata.iccProfile);
-        std::vector<std::uint8_t> exif = orientationSix;
-        exif[18] = 1;
-        EXPECT_EQ(file.metadata.exif, exif);
+        EXPECT_EQ(file.metadata.exif, upright);
         const std::string xmp(file.metadata.xmp.begin(), file.metadata.xmp.end());
         EXPECT_TRUE(xmp.starts_with(packetStart)) << xmp;
         EXPECT_NE(xmp.find("<dc:title>recolor</dc:title>"), std::string::npos);
     }
+    // Phones put "Exif\0\0" between the item's offset and the TIFF header, as JPEG does.
+    EXPECT_EQ(fixture("avif_exif_mark.avif").metadata.exif, upright);
     EXPECT_EQ(fixture("avif_420.avif").metadata, PictureMetadata{});
     EXPECT_EQ(fixture("heic_8bit.heic").metadata, PictureMetadata{});
 }
@@ -840,6 +852,56 @@ TEST(Decoding, AnAvifPictureComesTurnedAsTheFileSaysAndIsTurnedOnlyOnce) {
         for (std::int32_t x = 0; x < height; ++x) {
             ASSERT_EQ(again.picture.pixel(x, y), photo.picture.pixel(y, height - 1 - x))
                 << x << "," << y;
+        }
+    }
+}
+
+// The clean aperture's rectangle as heif-convert cuts it, for clap boxes spliced into a
+// lossless file of the 32 x 24 picture: width, height and the two offsets as fractions. The left
+// side rounds toward zero, the top to the nearest row, and the rectangle is kept within the
+// picture. A box heif-convert refuses leaves the picture whole, as avifdec shows it.
+TEST(Decoding, AnAvifPictureIsCutToItsCleanApertureAsLibheifCutsIt) {
+    struct Case {
+        std::array<std::int32_t, 8> clap;
+        std::int32_t left, top, width, height;
+    };
+    const Case cases[] = {
+        {{20, 1, 10, 1, -13, 2, 0, 1}, 0, 7, 20, 10},  // left -0.5 goes to 0, not -1
+        {{20, 1, 10, 1, 0, 1, 1, 4}, 6, 7, 20, 10},    // top 7.25
+        {{20, 1, 10, 1, 0, 1, 3, 4}, 6, 8, 20, 10},    // top 7.75
+        {{21, 1, 11, 1, 0, 1, 0, 1}, 5, 7, 21, 11},    // left 5.5, top 6.5
+        {{20, 1, 10, 1, 7, 1, 0, 1}, 13, 7, 19, 10},   // past the right edge
+        {{40, 1, 10, 1, 0, 1, 0, 1}, 0, 7, 32, 10},    // wider than the picture
+        {{1, 1, 1, 1, 0, 1, 0, 1}, 15, 12, 1, 1},
+        {{0, 1, 10, 1, 0, 1, 0, 1}, 0, 0, 32, 24},  // refused: no width
+        {{20, 0, 10, 1, 0, 1, 0, 1}, 0, 0, 32, 24},
+        {{20, 1, 10, 1, 1, -2, 0, 1}, 0, 0, 32, 24},
+        {{-20, 1, 10, 1, 0, 1, 0, 1}, 0, 0, 32, 24},
+        {{20, 1, 10, 1, 100, 1, 0, 1}, 0, 0, 32, 24},  // wholly outside
+    };
+    const PictureFile whole = fixture("avif_lossless.avif");
+    const std::vector<std::uint8_t> file = fixtureBytes("avif_clap.avif");
+    const auto box =
+        std::search(file.begin(), file.end(), std::begin("clap"), std::end("clap") - 1) -
+        file.begin();
+    ASSERT_LT(std::size_t(box), file.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.clap));
+        std::vector<std::uint8_t> bytes = file;
+        for (std::size_t i = 0; i < c.clap.size(); ++i) {
+            for (int b = 0; b < 4; ++b) {
+                bytes[std::size_t(box) + 4 + 4 * i + std::size_t(b)] =
+                    std::uint8_t(std::uint32_t(c.clap[i]) >> (24 - 8 * b));
+            }
+        }
+        const PictureFile cut = read(bytes);
+        ASSERT_EQ(cut.picture.width(), c.width);
+        ASSERT_EQ(cut.picture.height(), c.height);
+        for (std::int32_t y = 0; y < c.height; ++y) {
+            for (std::int32_t x = 0; x < c.width; ++x) {
+                ASSERT_EQ(cut.picture.pixel(x, y), whole.picture.pixel(c.left + x, c.top + y))
+                    << x << "," << y;
+            }
         }
     }
 }
