@@ -61,6 +61,12 @@ const char* const kFixtures[] = {
     "tiff_bilevel.tif",
     "tiff_cmyk.tif",
     "tiff_icc_xmp.tif",
+    // tiff2rgba's, libtiff's own RGBA reader: it takes the high byte of a 16-bit colour map
+    // (where Pillow's v x 256 and others' v x 257 both give v), and converts old-style JPEG and
+    // subsampled YCbCr, which ImageMagick reads by other rounding.
+    "tiff_palette_pillow.tif",
+    "tiff_ojpeg.tif",
+    "tiff_ycbcr_lzw.tif",
     "png_icc_exif_xmp.png",
     "jpeg_icc_exif_xmp.jpg",
     "webp_icc_exif_xmp.webp",
@@ -252,6 +258,32 @@ TEST(Decoding, ReducesDeeperChannelsToTheNearest8BitValue) {
         const PictureFile file = fixture(c.name);
         EXPECT_EQ(file.picture.pixel(0, 0), packColour(c.nearest)) << c.name;
         EXPECT_EQ(file.picture.pixel(3, 1), packColour(c.nearest)) << c.name;
+    }
+}
+
+// Grey TIFF samples that no reference reads alike, each file one row of them, the greys by the
+// rule: 12 bits by round(v / 4095 x 255), across byte boundaries and a padded row end; signed
+// ones as their offset from the most negative value (-128, -127, -1, 0, 1, 126, 127 and the
+// same at 16 bits). libtiff's RGBA reader and ImageMagick's 8-bit reading take the stored bits
+// as unsigned, which puts every negative value above the positive ones; Pillow clips them to
+// black.
+TEST(Decoding, TiffGreyOfOtherWidthsAndSignedGreyFollowTheRounding) {
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> greys;
+    } cases[] = {{"tiff_grey12.tif", {1, 2, 127, 255, 0}},
+                 {"tiff_signed8.tif", {0, 1, 127, 128, 129, 254, 255}},
+                 {"tiff_signed16.tif", {0, 0, 127, 128, 128, 255, 255}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureFile file = fixture(c.name);
+        ASSERT_EQ(file.picture.width(), std::int32_t(c.greys.size()));
+        for (std::int32_t y = 0; y < file.picture.height(); ++y) {
+            for (std::size_t x = 0; x < c.greys.size(); ++x) {
+                const std::uint8_t g = c.greys[x];
+                EXPECT_EQ(file.picture.pixel(std::int32_t(x), y), packColour({g, g, g})) << x;
+            }
+        }
     }
 }
 
