@@ -2,7 +2,7 @@
 # Makes the small PNG, JPEG, WebP and TIFF files that the format tests read, with ImageMagick,
 # and through make_avif_heic_fixtures.sh the AVIF and HEIC ones, into tests/data/formats/.
 # The files are kept in the repository; run this again only to
-# change them. The EXIF block and the hostile headers are spliced in byte by byte, since
+# change them (scripts/setup.sh fixtures installs the tools and runs it). The EXIF block and the hostile headers are spliced in byte by byte, since
 # ImageMagick writes neither on request.
 set -euo pipefail
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the small TIFF files that the format tests read, with ImageMagick, libtiff's tools and
-# exiftool, from the pictures make_format_fixtures.sh draws, and how ImageMagick decodes them.
+# Makes the small TIFF files that the format tests read, with ImageMagick, libtiff's tools,
+# exiftool and Pillow, and by hand those no tool here writes, from the pictures
+# make_format_fixtures.sh draws; and how ImageMagick or libtiff decode them.
 #   scripts/make_tiff_fixtures.sh WORK OUT
 # WORK holds base.png, alpha.png and display.icc; the files go to OUT and OUT/decoded.
 set -euo pipefail
@@ -170,8 +171,8 @@ write_tiff(f'{out}/tiff_ycbcr_lzw.tif', [
 PY
 
 # How ImageMagick decodes each file, as raw 8-bit RGBA rows from the top, or libtiff for a few.
-# ImageMagick takes the high byte of 16-bit samples; for those files its 16-bit samples are rounded to the nearest 8-bit
-# value here, as recolor does.
+# ImageMagick takes the high byte of 16-bit samples; for those files its 16-bit samples are
+# rounded to the nearest 8-bit value here, as recolor does.
 mkdir -p "$out/decoded"
 for file in "$out"/tiff_*.tif; do
     name=$(basename "$file" .tif)
