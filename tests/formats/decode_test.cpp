@@ -484,10 +484,47 @@ TEST(Decoding, AFileCutShortAnywhereIsRefusedWithAMessage) {
             if (name.starts_with("tiff_") && length >= 8) {
                 ASSERT_EQ(message, kReadErrorMessage) << "cut at " << length;
             }
+            // A JPEG file cut after the last of its picture's data, within its end marker,
+            // gives the whole picture, with libjpeg's warning.
+            if (message.empty() && name.starts_with("jpeg_")) {
+                const PictureFile cut =
+                    read({whole.begin(), whole.begin() + std::ptrdiff_t(length)});
+                ASSERT_TRUE(std::ranges::equal(cut.picture.pixelBytes(),
+                                               fixture(name).picture.pixelBytes()))
+                    << "cut at " << length;
+                ASSERT_EQ(cut.warning,
+                          std::string(kJpegWarningPrefix) + "Premature end of JPEG file");
+                continue;
+            }
             ASSERT_THAT(message, ::testing::AnyOf(kReadErrorMessage, kInvalidBitmapMessage))
                 << "cut at " << length;
         }
     }
+}
+
+// Files that djpeg decodes whole, with the warning it prints: the same pixels as the sound file
+// they were made of, and libjpeg's words kept for the user. The first warning alone, as djpeg
+// shows it.
+TEST(Decoding, AJpegFileDecodedWholeWithAWarningIsReadAndKeepsTheWarning) {
+    const struct {
+        const char* name;
+        const char* sound;
+        const char* warning;
+    } cases[] = {
+        {"jpeg_extraneous.jpg", "jpeg_baseline.jpg",
+         "Corrupt JPEG data: 3 extraneous bytes before marker 0xc0"},
+        {"jpeg_exif_short.jpg", "jpeg_icc_exif.jpg",
+         "Corrupt JPEG data: 10 extraneous bytes before marker 0xe0"},
+        {"jpeg_no_end.jpg", "jpeg_baseline.jpg", "Premature end of JPEG file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureFile file = fixture(c.name);
+        EXPECT_TRUE(
+            std::ranges::equal(file.picture.pixelBytes(), fixture(c.sound).picture.pixelBytes()));
+        EXPECT_EQ(file.warning, std::string(kJpegWarningPrefix) + c.warning);
+    }
+    EXPECT_EQ(fixture("jpeg_baseline.jpg").warning, "");
 }
 
 TEST(Decoding, UnknownBytesGetTheBmpReadersMessageAndAHugeClaimIsOutOfMemory) {
