@@ -12,6 +12,7 @@ struct FileOutcome {
     Status status = Status::Converted;
     std::string message;      // why, when it failed
     std::uint64_t bytes = 0;  // the output's size, when converted or skipped
+    std::string warning;      // what the reader passed over, when converted
 };
 
 // Text as a JSON string, quotes included. Well-formed UTF-8 stays as it is; every byte that is

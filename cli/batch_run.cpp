@@ -27,6 +27,7 @@ struct FileRecord {
     FileOutcome::Status status = FileOutcome::Status::Converted;
     std::uint64_t bytes = 0;
     std::uint64_t milliseconds = 0;
+    std::string warning;
 };
 
 void showSummary(std::ostream& out, std::size_t total, std::size_t skipped,
@@ -69,7 +70,8 @@ int runBatch(const Options& options, const FileConversion& convert, std::ostream
             FileOutcome outcome = convert(inputs[i], outputs[i]);
             const auto taken =
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-            records[i] = {outcome.status, outcome.bytes, static_cast<std::uint64_t>(taken.count())};
+            records[i] = {outcome.status, outcome.bytes, static_cast<std::uint64_t>(taken.count()),
+                          std::move(outcome.warning)};
             if (outcome.status != FileOutcome::Status::Failed) return std::nullopt;
             return std::move(outcome.message);
         }};
@@ -89,6 +91,13 @@ int runBatch(const Options& options, const FileConversion& convert, std::ostream
                     << std::flush;
         }
         if (records[i].status == FileOutcome::Status::Skipped) ++skipped;
+        // A file converted in spite of what its reader passed over: a line as a failure has,
+        // in the same order, but not counted as one.
+        if (!records[i].warning.empty()) {
+            if (line) line->clear();
+            errors << (errorsOnTerminal ? shellEscaped(inputs[i]) : inputs[i]) << ": "
+                   << controlsEscaped(records[i].warning) << std::endl;
+        }
         if (!failure) return;
         if (line) line->clear();
         failures.emplace_back(inputs[i], *failure);

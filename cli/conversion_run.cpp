@@ -41,6 +41,11 @@ std::optional<std::uint64_t> upToDateOutputBytes(const std::string& input,
     return out->size;
 }
 
+// The reader's warning as a message is shown, or nothing.
+std::string shownWarning(std::string warning) {
+    return warning.empty() ? warning : withFinalStop(std::move(warning));
+}
+
 class Converter {
   public:
     Converter(const FilterSettings& settings, const Options& options)
@@ -63,8 +68,9 @@ class Converter {
             }
             const std::uint64_t bytes =
                 saveArgument(file, encodeSettingsFor(options_, file, output), output);
-            return {FileOutcome::Status::Converted, "", bytes};
+            return {FileOutcome::Status::Converted, "", bytes, shownWarning(file.warning)};
         }
+        std::string warning;
         const std::uint64_t bytes = convertFileToFile(
             input, limits,
             [this](Picture& picture, std::size_t first, std::size_t count) {
@@ -73,8 +79,8 @@ class Converter {
                 }
             },
             [&](const PictureFile& file) { return encodeSettingsFor(options_, file, output); },
-            output);
-        return {FileOutcome::Status::Converted, "", bytes};
+            output, &warning);
+        return {FileOutcome::Status::Converted, "", bytes, shownWarning(std::move(warning))};
     }
 
   private:
@@ -102,7 +108,10 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
 
     if (options.mode == Options::Mode::Single) {
         try {
-            (void)converter.convertFile(options.inputs.front(), options.output);
+            const FileOutcome outcome =
+                converter.convertFile(options.inputs.front(), options.output);
+            // Converted all the same: said as a failure would be, on its own line.
+            if (!outcome.warning.empty()) errors << outcome.warning << '\n';
             return 0;
         } catch (...) {
             const std::string failure = currentFailure();

@@ -63,8 +63,8 @@ class ReadingThread {
 
 std::uint64_t convertOverlapped(
     ByteSource& source, const ReadLimits& limits, const RowHandoff::RowsArrived& convert,
-    const std::function<EncodeSettings(const PictureFile&)>& settingsFor,
-    const std::string& output) {
+    const std::function<EncodeSettings(const PictureFile&)>& settingsFor, const std::string& output,
+    std::string& warning) {
     RowHandoff handoff(convert);
     ReadingThread reading(source, limits, handoff);
     try {
@@ -81,6 +81,7 @@ std::uint64_t convertOverlapped(
                         if (reading.file().metadata != handoff.head().metadata) {
                             throw LateMetadata{};
                         }
+                        warning = reading.file().warning;
                     });
                 } catch (const LateMetadata&) {
                     // Written again below with all of it.
@@ -91,6 +92,7 @@ std::uint64_t convertOverlapped(
         reading.join();
         PictureFile& file = reading.file();
         if (!begun) convertWhole(file, convert);
+        warning = file.warning;
         return saveArgument(file, settingsFor(file), output);
     } catch (const HandoffStopped&) {
         reading.join();
@@ -103,9 +105,10 @@ std::uint64_t convertOverlapped(
 
 std::uint64_t convertFileToFile(
     const std::string& input, const ReadLimits& limits, const RowHandoff::RowsArrived& convert,
-    const std::function<EncodeSettings(const PictureFile&)>& settingsFor,
-    const std::string& output) {
+    const std::function<EncodeSettings(const PictureFile&)>& settingsFor, const std::string& output,
+    std::string* warning) {
     std::uint64_t saved = 0;
+    std::string passedOver;
     std::optional<PictureFile> read;
     // A file written over itself is replaced only once it is closed: Windows refuses to put a
     // new file in the place of one that is open.
@@ -114,14 +117,18 @@ std::uint64_t convertFileToFile(
         const std::uint64_t length = source.remaining();
         if (!overItself && length != kUnknownLength && length >= kOverlappedBytes &&
             availableProcessors() > 1) {
-            saved = convertOverlapped(source, limits, convert, settingsFor, output);
+            saved = convertOverlapped(source, limits, convert, settingsFor, output, passedOver);
             return;
         }
         read = readPicture(source, FormatSet::all(), limits);
     });
-    if (!read) return saved;
-    convertWhole(*read, convert);
-    return saveArgument(*read, settingsFor(*read), output);
+    if (read) {
+        convertWhole(*read, convert);
+        saved = saveArgument(*read, settingsFor(*read), output);
+        passedOver = read->warning;
+    }
+    if (warning != nullptr) *warning = std::move(passedOver);
+    return saved;
 }
 
 }  // namespace recolor::cli

@@ -30,6 +30,9 @@ inline constexpr const char* kTooManyPixelsSuffix = " を超えています";
 inline constexpr const char* kSideLimitInfix = " 画像の幅と高さは ";
 inline constexpr const char* kSideLimitSuffix = " ピクセルまでです";
 
+// A JPEG file that libjpeg decoded whole with a warning: this, then libjpeg's own words.
+inline constexpr const char* kJpegWarningPrefix = "警告: JPEG 画像に不備があります: ";
+
 // An animation or any other file of several pictures, which would otherwise be converted as its
 // first one alone.
 inline constexpr const char* kSeveralPicturesMessage =

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "formats/metadata.h"
@@ -28,6 +29,9 @@ struct PictureFile {
     std::shared_ptr<const BmpDetails> bmp;
     // A WebP file stored losslessly; written back losslessly unless a quality is asked for.
     bool lossless = false;
+    // What the reader passed over in a file it still read whole, worded for the user: shown
+    // beside the conversion, never instead of it. Empty for a sound file.
+    std::string warning;
 };
 
 // What a reader refuses from the header, before it decodes or allocates anything by it, beside

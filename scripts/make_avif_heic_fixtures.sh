@@ -47,6 +47,23 @@ avif --min 10 --max 10 --icc "$profile" --exif "$work/exif.tiff" --xmp "$work/pa
 # anticlockwise, then top and bottom exchanged; three quarters, then left and right.
 avif -l --irot 1 --imir 0 "$work/base.png" "$out/avif_irot1_imir0.avif"
 avif -l --irot 3 --imir 1 "$work/base.png" "$out/avif_irot3_imir1.avif"
+# Grey (4:0:0) in the limited range, a ramp over every 8-bit level: its luma is 16 to 235.
+"$magick" -size 2x256 gradient:white-black -rotate 90 -depth 8 "PNG24:$work/ramp.png"
+avif --min 0 --max 0 -y 400 -r limited "$work/ramp.png" "$out/avif_grey8_limited.avif"
+# The EXIF item as phones write it: the TIFF header 6 bytes in, after "Exif\0\0".
+{ printf 'Exif\0\0'; cat "$work/exif.tiff"; } >"$work/exif_mark.bin"
+avif --min 10 --max 10 --exif "$work/exif_mark.bin" "$work/base.png" "$out/avif_exif_mark.avif"
+# A clean aperture of 21 x 11 pixels whose centre lies half a pixel right of and below the
+# picture's, 6 pixels in from the left and 7 from the top; and one of 20.5 x 10.5 at the centre,
+# which avifenc refuses to write: spliced into a copy.
+avif -l -y 444 --clap 21,1,11,1,1,2,1,2 "$work/base.png" "$out/avif_clap.avif"
+python3 - "$out/avif_clap.avif" "$out/avif_clap_fraction.avif" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+at = data.find(b'clap')
+data[at + 4:at + 36] = struct.pack('>8I', 41, 2, 21, 2, 0, 1, 0, 1)
+open(sys.argv[2], 'wb').write(data)
+PY
 # An image sequence, whose header holds the time of writing: it changes from run to run.
 avif --min 30 --max 30 "$work/base.png" "$work/negative.png" "$out/avif_animated.avif"
 
@@ -59,6 +76,9 @@ heic -q 80 "$work/base.png" "$work/negative.png" -o "$out/heic_collection.heic"
 # How libavif's and libheif's own tools decode each file, as raw 8-bit RGBA rows from the top.
 # An 8-bit file goes through the same conversion as ours and must match exactly; 10 and 12 bits
 # they widen to a 16-bit PNG, which ImageMagick rounds to 8 bits: rounded twice, within 1.
+# So is 8-bit grey: avifdec writes its luma to an 8-bit PNG as it is, the limited range not
+# expanded (as heif-convert does), while its 16-bit output takes the same conversion as colour.
+# heif-convert cuts a picture to its clean aperture, which avifdec leaves whole.
 # avifdec leaves the file's own rotation and mirroring undone; ImageMagick does them, the
 # rotation first, as libheif's heif-convert does: the EXIF orientation 6 that avifenc turned
 # into a quarter turn clockwise, and the two files made with them.
@@ -67,13 +87,16 @@ for file in "$out"/avif_*.avif "$out"/heic_*.heic; do
     name=$(basename "$file")
     turn=()
     case $name in
-    avif_metadata*) turn=(-rotate 90) ;;
+    avif_metadata* | avif_exif_mark*) turn=(-rotate 90) ;;
     avif_irot1_imir0*) turn=(-rotate -90 -flip) ;;
     avif_irot3_imir1*) turn=(-rotate 90 -flop) ;;
     esac
     case $name in
     avif_animated* | heic_collection*) continue ;;
-    avif_10bit* | avif_12bit* | avif_round*) quiet avifdec -d 16 "$file" "$work/decoded.png" ;;
+    avif_10bit* | avif_12bit* | avif_round* | avif_grey8*)
+        quiet avifdec -d 16 "$file" "$work/decoded.png"
+        ;;
+    avif_clap*) quiet heif-convert "$file" "$work/decoded.png" ;;
     avif_*) quiet avifdec -d 8 "$file" "$work/decoded.png" ;;
     heic_*) quiet heif-convert "$file" "$work/decoded.png" ;;
     esac

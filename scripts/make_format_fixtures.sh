@@ -2,7 +2,7 @@
 # Makes the small PNG, JPEG, WebP and TIFF files that the format tests read, with ImageMagick,
 # and through make_avif_heic_fixtures.sh the AVIF and HEIC ones, into tests/data/formats/.
 # The files are kept in the repository; run this again only to
-# change them. The EXIF block and the hostile headers are spliced in byte by byte, since
+# change them (scripts/setup.sh fixtures installs the tools and runs it). The EXIF block and the hostile headers are spliced in byte by byte, since
 # ImageMagick writes neither on request.
 set -euo pipefail
 
@@ -282,6 +282,19 @@ data = bytearray(open(jpeg, 'rb').read())
 sof = data.index(b'\xff\xc0')
 data[sof + 5:sof + 9] = struct.pack('>HH', 40000, 40000)
 open(f'{out}/huge_claim.jpg', 'wb').write(data)
+
+# JPEG files that libjpeg decodes whole with a warning, as djpeg shows: three bytes that belong
+# to nothing before the frame header; an EXIF segment whose length leaves ten of its bytes
+# outside it; the end-of-image marker missing.
+data = open(jpeg, 'rb').read()
+sof = data.index(b'\xff\xc0')
+open(f'{out}/jpeg_extraneous.jpg', 'wb').write(data[:sof] + b'\x00\x01\x02' + data[sof:])
+data = bytearray(open(f'{out}/jpeg_icc_exif.jpg', 'rb').read())
+app1 = data.index(b'\xff\xe1')
+length = struct.unpack('>H', data[app1 + 2:app1 + 4])[0]
+data[app1 + 2:app1 + 4] = struct.pack('>H', length - 10)
+open(f'{out}/jpeg_exif_short.jpg', 'wb').write(data)
+open(f'{out}/jpeg_no_end.jpg', 'wb').write(open(jpeg, 'rb').read()[:-2])
 
 # A WebP frame holds at most 16384 x 16384 pixels: a lossless header claiming that many with
 # transparency, then a little noise.

@@ -5,6 +5,7 @@
 #   scripts/setup.sh build   only install and build
 #   scripts/setup.sh windows the Windows programs, cross-built with mingw-w64 into
 #                            build-windows/ (RECOLOR_WINDOWS_BUILD_DIR), and their tests under Wine
+#   scripts/setup.sh fixtures the format tests' files made again (make_format_fixtures.sh)
 set -euo pipefail
 
 mode=${1:-run}
@@ -23,6 +24,13 @@ windows_packages=(
     nsis xdotool unzip locales file
 )
 
+# The tools the fixture scripts make and decode the format tests' files with; Pillow for
+# Debian's own python3.
+fixture_packages=(
+    imagemagick libavif-bin libheif-examples libtiff-tools libimage-exiftool-perl
+    python3 python3-pil
+)
+
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
@@ -37,6 +45,8 @@ packages=(
 
 if [[ $mode == windows ]]; then
     packages=("${windows_packages[@]}")
+elif [[ $mode == fixtures ]]; then
+    packages=("${fixture_packages[@]}")
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -72,6 +82,10 @@ if [[ $mode == windows ]]; then
     cd "$windows_build" && exec ctest --output-on-failure --parallel "$(nproc)"
 fi
 
+if [[ $mode == fixtures ]]; then
+    PATH=/usr/bin:$PATH exec bash "$root/scripts/make_format_fixtures.sh"
+fi
+
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
@@ -79,5 +93,5 @@ case $mode in
     run) exec "$build/app/recolor" ;;
     test) cd "$build" && exec ctest --output-on-failure --parallel "$(nproc)" ;;
     build) ;;
-    *) echo "usage: $0 run|test|build|windows" >&2; exit 2 ;;
+    *) echo "usage: $0 run|test|build|windows|fixtures" >&2; exit 2 ;;
 esac

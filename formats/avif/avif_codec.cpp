@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -50,8 +51,9 @@ void check(avifResult result) {
     if (result != AVIF_RESULT_OK) throwReadFailure(result);
 }
 
-// libavif hands the Exif item as stored: the offset of the TIFF header first, four bytes, then
-// whatever the writer put before it ("Exif\0\0" or nothing).
+// The Exif item without what comes before its TIFF header. This libavif drops the item's
+// leading offset of that header but keeps whatever the writer put between the two: phones put
+// "Exif\0\0" there, as JPEG does. A libavif that hands the item as stored keeps the offset too.
 std::vector<std::uint8_t> tiffStructureOf(const avifRWData& exif) {
     const std::span<const std::uint8_t> block(exif.data, exif.size);
     const auto isTiff = [](std::span<const std::uint8_t> bytes) {
@@ -59,6 +61,10 @@ std::vector<std::uint8_t> tiffStructureOf(const avifRWData& exif) {
                startsWith(bytes, std::string_view("MM\0*", 4));
     };
     if (block.empty() || isTiff(block)) return {block.begin(), block.end()};
+    if (startsWith(block,
+                   std::string_view(reinterpret_cast<const char*>(kExifMark), sizeof(kExifMark)))) {
+        return exifWithoutMark(block);
+    }
     if (block.size() < 4) return {};
     const std::uint64_t offset =
         (std::uint64_t{block[0]} << 24) | (block[1] << 16) | (block[2] << 8) | block[3];
@@ -122,6 +128,73 @@ void convertInto(const avifImage& image, bool alpha, Picture& picture) {
     rgb.rowBytes = static_cast<std::uint32_t>(values * sizeof(std::uint16_t));
     check(avifImageYUVToRGB(&image, &rgb));
     roundInto(rgb, alpha ? 4 : 3, writableRowsFromTop(picture));
+}
+
+// The clean aperture, the part of the coded picture the file shows, which libavif reports but
+// does not cut out. Its rectangle is worked out as libheif works it out, so that the picture
+// is what heif-convert gives: the centre and sides as exact fractions, the left side rounded
+// toward zero and the top to the nearest row, each far side the near one plus the width (or
+// height) less one, rounded to the nearest, then kept within the picture. None where the file
+// has none or an unusable one (a side or denominator not above zero, nothing left inside the
+// picture): the picture is then shown whole, as avifdec shows it.
+struct Aperture {
+    std::uint32_t left = 0;
+    std::uint32_t top = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// A fraction's value rounded as libheif rounds: toward zero, or to the nearest.
+__extension__ typedef __int128 Wide;  // products of two 32-bit fractions
+Wide roundedDown(Wide numerator, Wide denominator) { return numerator / denominator; }
+Wide rounded(Wide numerator, Wide denominator) {
+    return (numerator + denominator / 2) / denominator;
+}
+
+// The near side and the count of one direction from its side and offset fractions, or none.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> apertureSpan(
+    std::uint32_t size, std::uint32_t sideN, std::uint32_t sideD, std::uint32_t offsetN,
+    std::uint32_t offsetD, bool nearestNearSide) {
+    const auto side = static_cast<std::int32_t>(sideN);
+    const auto sideDen = static_cast<std::int32_t>(sideD);
+    const auto offset = static_cast<std::int32_t>(offsetN);
+    const auto offsetDen = static_cast<std::int32_t>(offsetD);
+    if (side <= 0 || sideDen <= 0 || offsetDen <= 0) return std::nullopt;
+    // near = offset + (size - 1) / 2 - (side - 1) / 2 = offset + (size - side) / 2
+    const Wide denominator = Wide{2} * offsetDen * sideDen;
+    const Wide numerator =
+        Wide{2} * offset * sideDen + (Wide{size} * sideDen - Wide{side}) * offsetDen;
+    Wide nearSide =
+        nearestNearSide ? rounded(numerator, denominator) : roundedDown(numerator, denominator);
+    Wide farSide = rounded(Wide{side} - sideDen + nearSide * sideDen, sideDen);
+    nearSide = std::max<Wide>(nearSide, 0);
+    farSide = std::min<Wide>(farSide, Wide{size} - 1);
+    if (nearSide > farSide) return std::nullopt;
+    return std::pair(static_cast<std::uint32_t>(nearSide),
+                     static_cast<std::uint32_t>(farSide - nearSide + 1));
+}
+
+std::optional<Aperture> apertureOf(const avifImage& image) {
+    if ((image.transformFlags & AVIF_TRANSFORM_CLAP) == 0) return std::nullopt;
+    const avifCleanApertureBox& clap = image.clap;
+    const auto across =
+        apertureSpan(image.width, clap.widthN, clap.widthD, clap.horizOffN, clap.horizOffD, false);
+    const auto down =
+        apertureSpan(image.height, clap.heightN, clap.heightD, clap.vertOffN, clap.vertOffD, true);
+    if (!across || !down) return std::nullopt;
+    return Aperture{across->first, down->first, across->second, down->second};
+}
+
+Picture cropped(Picture& stored, const Aperture& aperture, bool alpha) {
+    Picture result = decodeTarget(aperture.width, aperture.height, alpha);
+    const RowsFromTop from = writableRowsFromTop(stored);
+    const RowsFromTop to = writableRowsFromTop(result);
+    const std::size_t pixelBytes = alpha ? 4 : 3;
+    for (std::uint32_t y = 0; y < aperture.height; ++y) {
+        std::copy_n(from.row(aperture.top + y) + std::size_t{aperture.left} * pixelBytes,
+                    std::size_t{aperture.width} * pixelBytes, to.row(y));
+    }
+    return result;
 }
 
 // The file's own rotation (quarter turns anticlockwise) and mirroring, which libavif reports
@@ -244,7 +317,13 @@ PictureFile decodeAvif(std::span<const std::uint8_t> file, const SizeLimits& lim
     result.picture = decodeTarget(image.width, image.height, alpha);
     convertInto(image, alpha, result.picture);
     result.metadata = metadataOf(image);
-    // Turned as the file says, as HEIC pictures come from their library, and so upright.
+    // Cut to its clean aperture, then turned as the file says, in the order HEIF gives these
+    // properties, as HEIC pictures come from their library, and so upright.
+    if (const std::optional<Aperture> aperture = apertureOf(image)) {
+        if (aperture->width != image.width || aperture->height != image.height) {
+            result.picture = cropped(result.picture, *aperture, alpha);
+        }
+    }
     const Turn turn = turnOf(image);
     if (turn.any()) {
         result.picture = turned(result.picture, turn, alpha);

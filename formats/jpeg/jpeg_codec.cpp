@@ -12,6 +12,7 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -51,8 +52,11 @@ constexpr std::size_t kOutputPiece = std::size_t{1} << 20;
 struct JpegErrors {
     jpeg_error_mgr manager{};
     std::jmp_buf jump{};
-    bool truncated = false;
+    bool endOfFile = false;  // the source ran dry, and an end marker stood in
+    bool hitMarker = false;  // compressed data stopped short of what the blocks need
     bool outOfMemory = false;
+    // The first warning, as libjpeg words it: its own programs show that one alone.
+    char warning[JMSG_LENGTH_MAX] = {};
     // A source's or sink's exception, held while libjpeg unwinds by its own jump.
     std::exception_ptr failure;
 };
@@ -66,12 +70,15 @@ void onError(j_common_ptr info) {
     std::longjmp(errors.jump, 1);
 }
 
-// Warnings are not shown; a file that ends early, or whose compressed data stops short of
-// the next marker, is refused rather than padded with grey.
+// Warnings are noted; a file whose compressed data stops short of what its picture needs is
+// refused below rather than padded with grey.
 void onMessage(j_common_ptr info, int level) {
+    if (level >= 0) return;
     JpegErrors& errors = errorsOf(info);
     const int code = errors.manager.msg_code;
-    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) errors.truncated = true;
+    errors.endOfFile = errors.endOfFile || code == JWRN_JPEG_EOF;
+    errors.hitMarker = errors.hitMarker || code == JWRN_HIT_MARKER;
+    if (errors.warning[0] == '\0') errors.manager.format_message(info, errors.warning);
 }
 
 void limitScans(j_common_ptr info) {
@@ -90,7 +97,22 @@ void installErrors(j_common_ptr info, JpegErrors& errors) {
 [[noreturn]] void throwReadFailure(const JpegErrors& errors) {
     if (errors.failure) std::rethrow_exception(errors.failure);
     if (errors.outOfMemory) failOutOfMemory();
-    throw PictureFileError(errors.truncated ? kReadErrorMessage : kInvalidBitmapMessage);
+    const bool truncated = errors.endOfFile || errors.hitMarker;
+    throw PictureFileError(truncated ? kReadErrorMessage : kInvalidBitmapMessage);
+}
+
+// Whether a file whose source ran dry had given the whole picture by then: one scan decoded
+// without running short (only the end marker was missing), or a progression in which every
+// coefficient of every component has been refined to its last bit. A file of several
+// sequential scans cannot tell whether a component's scan is missing, and counts as cut.
+bool wholeBeforeItsEnd(jpeg_decompress_struct& info) {
+    if (info.progressive_mode == 0) return jpeg_has_multiple_scans(&info) == 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        for (int k = 0; k < DCTSIZE2; ++k) {
+            if (info.coef_bits[c][k] != 0) return false;
+        }
+    }
+    return true;
 }
 
 // Where the decoder's bytes come from: a ByteSource read piece by piece. The end of the
@@ -262,8 +284,11 @@ bool readRows(JpegReader& reader, JSAMPARRAY rows, JDIMENSION height, JSAMPLE* c
             passedOn = done;
         }
     }
+    // Asked before the picture's memory goes with the decompression's end.
+    const bool whole = wholeBeforeItsEnd(info);
     jpeg_finish_decompress(&info);
-    return !reader.errors().truncated;
+    const JpegErrors& errors = reader.errors();
+    return !errors.hitMarker && (!errors.endOfFile || whole);
 }
 
 // Reads the ICC profile into a malloc'd block the caller frees. libjpeg joins at most 255
@@ -455,6 +480,11 @@ PictureFile decodeJpeg(ByteSource& source, std::uint64_t fileBytes, const SizeLi
         handoff->passOn(result, readAll);
     } else {
         readAll();
+    }
+    // Decoded whole all the same: bytes before a marker that belong to nothing, a segment
+    // whose length is wrong, a missing end marker.
+    if (reader.errors().warning[0] != '\0') {
+        result.warning = std::string(kJpegWarningPrefix) + reader.errors().warning;
     }
     return result;
 }

@@ -24,14 +24,21 @@ namespace {
 struct Layout {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    unsigned bits = 8;      // of each sample: 1, 2, 4, 8 or 16
+    unsigned bits = 8;      // of each sample: 1 to 16
     unsigned samples = 3;   // of each pixel in the file
     unsigned colours = 3;   // 1 grey or palette, 3 RGB, 4 CMYK; the first extra sample is opacity
     bool separate = false;  // each sample in a plane of its own
     bool whiteIsZero = false;
     bool palette = false;
     bool alpha = false;
-    bool associated = false;                                   // colours premultiplied by opacity
+    bool associated = false;  // colours premultiplied by opacity
+    // Decoded by libtiff's RGBA interface, which converts what the rows here do not: old-style
+    // JPEG, and YCbCr without JPEG compression, whose colour samples cover several pixels.
+    bool throughRgba = false;
+    // Signed samples are taken as their offset from the most negative value: that value is
+    // black (or none), 0 the middle and the most positive one white, in their order. Done by
+    // flipping the sign bit of the two's complement value.
+    std::uint32_t signFlip = 0;
     std::uint32_t largest = 255;                               // a sample's largest value
     std::array<std::array<std::uint8_t, 3>, 256> colourMap{};  // RGB of each palette index
 };
@@ -43,6 +50,8 @@ std::uint8_t to8Bits(std::uint32_t value, unsigned bits) {
 
 // The palette of a file with `bits`-bit indices. Old writers stored 8-bit values in the 16-bit
 // table; a table without any value above 255 is taken for one, as other readers take it.
+// Otherwise each entry's high byte is its 8-bit value, as libtiff's RGBA reader and Pillow take
+// it: writers store v as v x 256 (Pillow) or v x 257, and both give v.
 void readColourMap(TIFF* tiff, Layout& layout) {
     std::uint16_t* red = nullptr;
     std::uint16_t* green = nullptr;
@@ -56,16 +65,17 @@ void readColourMap(TIFF* tiff, Layout& layout) {
     for (std::size_t i = 0; i < entries; ++i) {
         sixteen = sixteen || red[i] > 255 || green[i] > 255 || blue[i] > 255;
     }
+    const unsigned shift = sixteen ? 8 : 0;
     for (std::size_t i = 0; i < entries; ++i) {
-        const unsigned bits = sixteen ? 16 : 8;
-        layout.colourMap[i] = {to8Bits(red[i], bits), to8Bits(green[i], bits),
-                               to8Bits(blue[i], bits)};
+        layout.colourMap[i] = {static_cast<std::uint8_t>(red[i] >> shift),
+                               static_cast<std::uint8_t>(green[i] >> shift),
+                               static_cast<std::uint8_t>(blue[i] >> shift)};
     }
 }
 
 // What the first directory describes, or the invalid-bitmap refusal for what is not read:
-// samples that are not unsigned integers of 1 to 16 bits, and colour models beside grey,
-// palette, RGB, CMYK and JPEG's YCbCr.
+// samples that are not integers of 1 to 16 bits, and colour models beside grey, palette, RGB,
+// CMYK and YCbCr.
 Layout layoutOf(TIFF* tiff) {
     Layout layout;
     std::uint16_t bits = 0;
@@ -84,8 +94,12 @@ Layout layoutOf(TIFF* tiff) {
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planes);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) refuse();
-    if (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID) refuse();
+    if (bits < 1 || bits > 16) refuse();
+    const bool signedSamples = sampleFormat == SAMPLEFORMAT_INT;
+    if (sampleFormat != SAMPLEFORMAT_UINT && sampleFormat != SAMPLEFORMAT_VOID && !signedSamples) {
+        refuse();
+    }
+    if (signedSamples) layout.signFlip = 1u << (bits - 1);
     layout.bits = bits;
     layout.samples = samples;
     layout.largest = (1u << bits) - 1;
@@ -98,7 +112,7 @@ Layout layoutOf(TIFF* tiff) {
             layout.colours = 1;
             break;
         case PHOTOMETRIC_PALETTE:
-            if (bits > 8) refuse();
+            if (bits > 8 || signedSamples) refuse();
             layout.colours = 1;
             layout.palette = true;
             readColourMap(tiff, layout);
@@ -113,16 +127,28 @@ Layout layoutOf(TIFF* tiff) {
             break;
         }
         case PHOTOMETRIC_YCBCR:
-            // libjpeg turns it into RGB; the other compressions would need the subsampling
-            // undone here.
-            if (compression != COMPRESSION_JPEG || bits != 8 || layout.separate) refuse();
-            if (TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) == 0) refuse();
+            // libjpeg turns it into RGB; libtiff's RGBA interface undoes the subsampling of
+            // the other compressions.
+            if (bits != 8 || layout.separate || signedSamples) refuse();
+            if (compression != COMPRESSION_JPEG) {
+                layout.throughRgba = true;
+            } else if (TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) == 0) {
+                refuse();
+            }
             break;
         default:
             refuse();
     }
-    // Planes are interleaved byte by byte.
-    if (layout.samples < layout.colours || (layout.separate && bits < 8)) refuse();
+    // Old-style JPEG hands over its samples as they are coded, subsampled and in strips of its
+    // own: only libtiff's RGBA interface makes pixels of them.
+    if (compression == COMPRESSION_OJPEG) {
+        if (bits != 8 || signedSamples || layout.palette || layout.colours == 4) refuse();
+        layout.throughRgba = true;
+    }
+    // Planes are interleaved byte by byte. The RGBA interface premultiplies opacity; files of
+    // those kinds with opacity are refused rather than read with other rounding.
+    if (layout.samples < layout.colours || (layout.separate && bits % 8 != 0)) refuse();
+    if (layout.throughRgba && layout.samples > layout.colours) refuse();
     if (layout.samples > layout.colours) {
         // Any first extra sample is opacity, as other readers take it: writers often leave
         // it unspecified.
@@ -145,8 +171,15 @@ std::uint32_t sampleAt(const std::uint8_t* row, std::size_t index, unsigned bits
         std::memcpy(&value, row + 2 * index, 2);
         return value;
     }
+    // Other widths are packed from the most significant bit, across bytes where they fall;
+    // only the bytes the sample touches are read.
     const std::size_t bit = index * bits;
-    return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+    const std::size_t first = bit / 8;
+    const std::size_t last = (bit + bits - 1) / 8;
+    std::uint32_t window = 0;
+    for (std::size_t i = first; i <= last; ++i) window = window << 8 | row[i];
+    const auto unused = static_cast<unsigned>((last + 1) * 8 - bit - bits);
+    return (window >> unused) & ((1u << bits) - 1);
 }
 
 std::uint8_t inkless(std::uint8_t ink, std::uint8_t black) {
@@ -159,7 +192,7 @@ void convertRow(const Layout& layout, const std::uint8_t* in, std::uint32_t coun
     const unsigned outBytes = layout.alpha ? 4 : 3;
     const unsigned samples = layout.samples;
     if (layout.bits == 8 && !layout.associated && !layout.palette && !layout.whiteIsZero &&
-        layout.colours != 4) {
+        layout.colours != 4 && layout.signFlip == 0) {
         for (std::uint32_t x = 0; x < count; ++x, in += samples, out += outBytes) {
             const unsigned last = layout.colours - 1;
             out[0] = in[last];
@@ -173,9 +206,10 @@ void convertRow(const Layout& layout, const std::uint8_t* in, std::uint32_t coun
     for (std::uint32_t x = 0; x < count; ++x, out += outBytes) {
         const std::size_t first = std::size_t{x} * samples;
         for (unsigned c = 0; c < layout.colours; ++c)
-            value[c] = sampleAt(in, first + c, layout.bits);
+            value[c] = sampleAt(in, first + c, layout.bits) ^ layout.signFlip;
         const std::uint32_t alpha =
-            layout.alpha ? sampleAt(in, first + layout.colours, layout.bits) : layout.largest;
+            layout.alpha ? sampleAt(in, first + layout.colours, layout.bits) ^ layout.signFlip
+                         : layout.largest;
         if (layout.whiteIsZero) value[0] = layout.largest - value[0];
         if (layout.associated && !layout.palette) {
             for (unsigned c = 0; c < layout.colours; ++c) {
@@ -300,6 +334,48 @@ bool readTiles(TIFF* tiff, const Layout& layout, RowsFromTop rows) {
     return true;
 }
 
+struct RgbaImageEnd {
+    void operator()(TIFFRGBAImage* image) const { TIFFRGBAImageEnd(image); }
+};
+
+// Through libtiff's RGBA interface, a strip or tile high band at a time, in the rows' stored
+// order: the orientation asked for is the file's own, so that nothing is turned, as elsewhere.
+bool readThroughRgba(TIFF* tiff, const Layout& layout, RowsFromTop rows) {
+    char reason[1024] = {};
+    if (TIFFRGBAImageOK(tiff, reason) == 0) refuse();
+    TIFFRGBAImage image{};
+    if (TIFFRGBAImageBegin(&image, tiff, 1, reason) == 0) return false;
+    const std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> end(&image);
+    image.req_orientation = image.orientation;
+    std::uint32_t band = 0;
+    if (TIFFIsTiled(tiff) != 0) {
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &band);
+    } else {
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &band);
+    }
+    band = std::clamp<std::uint32_t>(band, 1, layout.height);
+    const std::uint64_t bandPixels = std::uint64_t{layout.width} * band;
+    if (bandPixels > kLargestTiffBlock / sizeof(std::uint32_t)) failOutOfMemory();
+    const auto raster = bufferOf(bandPixels * sizeof(std::uint32_t));
+    auto* pixels = reinterpret_cast<std::uint32_t*>(raster.get());
+    for (std::uint32_t top = 0; top < layout.height; top += band) {
+        const std::uint32_t count = std::min(band, layout.height - top);
+        image.row_offset = static_cast<int>(top);
+        image.col_offset = 0;
+        if (TIFFRGBAImageGet(&image, pixels, layout.width, count) == 0) return false;
+        for (std::uint32_t y = 0; y < count; ++y) {
+            const std::uint32_t* in = pixels + std::size_t{y} * layout.width;
+            std::uint8_t* out = rows.row(top + y);
+            for (std::uint32_t x = 0; x < layout.width; ++x, out += 3) {
+                out[0] = static_cast<std::uint8_t>(TIFFGetB(in[x]));
+                out[1] = static_cast<std::uint8_t>(TIFFGetG(in[x]));
+                out[2] = static_cast<std::uint8_t>(TIFFGetR(in[x]));
+            }
+        }
+    }
+    return true;
+}
+
 // Whether every strip or tile lies inside the file: one that reaches past its end was cut off.
 bool dataWithinFile(TIFF* tiff, std::uint64_t fileBytes) {
     const std::uint32_t pieces = TIFFNumberOfStrips(tiff);
@@ -350,8 +426,9 @@ PictureFile decodeTiff(std::span<const std::uint8_t> file, const SizeLimits& lim
     result.format = PictureFormat::Tiff;
     result.picture = decodeTarget(layout.width, layout.height, layout.alpha);
     const RowsFromTop rows = writableRowsFromTop(result.picture);
-    const bool read = TIFFIsTiled(tiff.get()) != 0 ? readTiles(tiff.get(), layout, rows)
-                                                   : readStrips(tiff.get(), layout, rows);
+    const bool read = layout.throughRgba             ? readThroughRgba(tiff.get(), layout, rows)
+                      : TIFFIsTiled(tiff.get()) != 0 ? readTiles(tiff.get(), layout, rows)
+                                                     : readStrips(tiff.get(), layout, rows);
     // libtiff passes over a tag it cannot read; a file that ends before its tags do is cut
     // short all the same.
     if (!read || state.cutShort) throwReadFailure(state);

@@ -219,6 +219,34 @@ TEST_F(FormatsCli, UnknownBytesAndHugeClaimsEndWithTheirMessageAndWriteNothing) 
     EXPECT_FALSE(std::filesystem::exists(output));
 }
 
+// A file converted in spite of what libjpeg warned of: the warning on stderr, alone for one
+// file, after the input's name in a batch, in the inputs' order like failures, and the exit
+// status 0.
+TEST_F(FormatsCli, AJpegReadWholeWithAWarningIsConvertedAndTheWarningShown) {
+    const auto warned = [](const char* words) {
+        return withFinalStop(std::string(kJpegWarningPrefix) + words);
+    };
+    const std::string output = folder.file("out.png");
+    const MeasuredRun single = runCli({kFixtures + "jpeg_no_end.jpg", output}, logs);
+    EXPECT_EQ(single.status, 0);
+    EXPECT_EQ(single.err, warned("Premature end of JPEG file") + "\n");
+    EXPECT_EQ(formatOfFile(output), PictureFormat::Png);
+
+    const std::string out = folder.file("out");
+    const std::string extraneous = kFixtures + "jpeg_extraneous.jpg";
+    const std::string exifShort = kFixtures + "jpeg_exif_short.jpg";
+    const MeasuredRun batch = runCli({"--jobs", "3", "--output-dir", out, extraneous,
+                                      kFixtures + "jpeg_baseline.jpg", exifShort},
+                                     logs);
+    EXPECT_EQ(batch.status, 0);
+    EXPECT_EQ(batch.err, extraneous + ": " +
+                             warned("Corrupt JPEG data: 3 extraneous bytes before marker 0xc0") +
+                             "\n" + exifShort + ": " +
+                             warned("Corrupt JPEG data: 10 extraneous bytes before marker 0xe0") +
+                             "\n");
+    EXPECT_EQ(testing::namesIn(out).size(), 3U);
+}
+
 TEST_F(FormatsCli, APictureTheFormatCannotHoldLeavesTheEarlierFileAsItWas) {
     // WebP holds at most 16383 pixels a side.
     const std::string wide = folder.file("wide.bmp");

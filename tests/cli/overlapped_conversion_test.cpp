@@ -116,7 +116,8 @@ class OverlappedConversion : public ::testing::Test {
     }
 
     std::uint64_t convertFile(const std::string& input, PictureFormat format,
-                              const std::string& output, const ReadLimits& limits = {}) const {
+                              const std::string& output, const ReadLimits& limits = {},
+                              std::string* warning = nullptr) const {
         return cli::convertFileToFile(
             input, limits, convert(),
             [format](const PictureFile&) {
@@ -124,7 +125,7 @@ class OverlappedConversion : public ::testing::Test {
                 settings.format = format;
                 return settings;
             },
-            output);
+            output, warning);
     }
 
     ScratchFolder folder;
@@ -166,6 +167,21 @@ TEST_F(OverlappedConversion, SavesTheBytesOfReadingConvertingAndWritingInTurn) {
         const std::vector<std::uint8_t> expected = oneAfterTheOther(c.input, c.output);
         EXPECT_EQ(readBytes(output), expected) << c.name;
         EXPECT_EQ(saved, expected.size()) << c.name;
+    }
+}
+
+// libjpeg's warning is known only once the last rows are read, after the writing has begun.
+TEST_F(OverlappedConversion, AJpegReadWholeWithAWarningIsSavedAndTheWarningComesBack) {
+    std::vector<std::uint8_t> jpeg = jpegOf(noise(1200, 1000, false));
+    jpeg.resize(jpeg.size() - 2);  // without its end marker
+    const std::string input = folder.file("in.jpg");
+    writeBytes(input, jpeg);
+    for (const PictureFormat format : {PictureFormat::Png, PictureFormat::Webp}) {
+        const std::string output = folder.file("out");
+        std::string warning;
+        convertFile(input, format, output, {}, &warning);
+        EXPECT_EQ(readBytes(output), oneAfterTheOther(jpeg, format));
+        EXPECT_EQ(warning, std::string(kJpegWarningPrefix) + "Premature end of JPEG file");
     }
 }
 

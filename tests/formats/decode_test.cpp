@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <initializer_list>
 #include <span>
@@ -60,6 +61,12 @@ const char* const kFixtures[] = {
     "tiff_bilevel.tif",
     "tiff_cmyk.tif",
     "tiff_icc_xmp.tif",
+    // tiff2rgba's, libtiff's own RGBA reader: it takes the high byte of a 16-bit colour map
+    // (where Pillow's v x 256 and others' v x 257 both give v), and converts old-style JPEG and
+    // subsampled YCbCr, which ImageMagick reads by other rounding.
+    "tiff_palette_pillow.tif",
+    "tiff_ojpeg.tif",
+    "tiff_ycbcr_lzw.tif",
     "png_icc_exif_xmp.png",
     "jpeg_icc_exif_xmp.jpg",
     "webp_icc_exif_xmp.webp",
@@ -73,6 +80,14 @@ const char* const kFixtures[] = {
     "avif_irot3_imir1.avif",
     "avif_round10.avif",
     "avif_round12.avif",
+    // avifdec's 16-bit output, its own conversion, which expands the limited range once (its
+    // 8-bit PNG of grey is the luma as stored, not expanded, as heif-convert's is).
+    "avif_grey8_limited.avif",
+    "avif_exif_mark.avif",
+    // heif-convert's, which cuts the picture to its clean aperture as libheif does: avifdec
+    // leaves it whole.
+    "avif_clap.avif",
+    "avif_clap_fraction.avif",
     "heic_8bit.heic",
     "heic_alpha.heic",
     "heic_10bit.heic",
@@ -89,8 +104,9 @@ constexpr const char* kCmykWithProfile = "jpeg_cmyk_profile.jpg";
 // References of 10- and 12-bit files: their decoders widen to 16 bits, which ImageMagick then
 // rounds to 8, so that a channel may differ by one from rounding the file's own value once.
 bool roundedTwice(std::string_view name) {
-    for (const std::string_view deep : {"avif_10bit.avif", "avif_12bit.avif", "avif_round10.avif",
-                                        "avif_round12.avif", "heic_10bit.heic"}) {
+    for (const std::string_view deep :
+         {"avif_10bit.avif", "avif_12bit.avif", "avif_round10.avif", "avif_round12.avif",
+          "avif_grey8_limited.avif", "heic_10bit.heic"}) {
         if (name == deep) return true;
     }
     return false;
@@ -245,6 +261,32 @@ TEST(Decoding, ReducesDeeperChannelsToTheNearest8BitValue) {
     }
 }
 
+// Grey TIFF samples that no reference reads alike, each file one row of them, the greys by the
+// rule: 12 bits by round(v / 4095 x 255), across byte boundaries and a padded row end; signed
+// ones as their offset from the most negative value (-128, -127, -1, 0, 1, 126, 127 and the
+// same at 16 bits). libtiff's RGBA reader and ImageMagick's 8-bit reading take the stored bits
+// as unsigned, which puts every negative value above the positive ones; Pillow clips them to
+// black.
+TEST(Decoding, TiffGreyOfOtherWidthsAndSignedGreyFollowTheRounding) {
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> greys;
+    } cases[] = {{"tiff_grey12.tif", {1, 2, 127, 255, 0}},
+                 {"tiff_signed8.tif", {0, 1, 127, 128, 129, 254, 255}},
+                 {"tiff_signed16.tif", {0, 0, 127, 128, 128, 255, 255}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureFile file = fixture(c.name);
+        ASSERT_EQ(file.picture.width(), std::int32_t(c.greys.size()));
+        for (std::int32_t y = 0; y < file.picture.height(); ++y) {
+            for (std::size_t x = 0; x < c.greys.size(); ++x) {
+                const std::uint8_t g = c.greys[x];
+                EXPECT_EQ(file.picture.pixel(std::int32_t(x), y), packColour({g, g, g})) << x;
+            }
+        }
+    }
+}
+
 TEST(Decoding, TellsLosslessWebpAndKeepsTheMetadata) {
     EXPECT_TRUE(fixture("webp_lossless.webp").lossless);
     EXPECT_FALSE(fixture("webp_lossy.webp").lossless);
@@ -289,17 +331,19 @@ TEST(Decoding, TellsLosslessWebpAndKeepsTheMetadata) {
     // as the file's own rotation says (which the writers made of the EXIF orientation), so the
     // orientation becomes 1, as stored.
     const std::string_view packetStart = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/">)";
+    std::vector<std::uint8_t> upright = orientationSix;
+    upright[18] = 1;
     for (const char* name : {"avif_metadata.avif", "heic_metadata.heic"}) {
         SCOPED_TRACE(name);
         const PictureFile file = fixture(name);
         EXPECT_EQ(file.metadata.iccProfile, photo.metadata.iccProfile);
-        std::vector<std::uint8_t> exif = orientationSix;
-        exif[18] = 1;
-        EXPECT_EQ(file.metadata.exif, exif);
+        EXPECT_EQ(file.metadata.exif, upright);
         const std::string xmp(file.metadata.xmp.begin(), file.metadata.xmp.end());
         EXPECT_TRUE(xmp.starts_with(packetStart)) << xmp;
         EXPECT_NE(xmp.find("<dc:title>recolor</dc:title>"), std::string::npos);
     }
+    // Phones put "Exif\0\0" between the item's offset and the TIFF header, as JPEG does.
+    EXPECT_EQ(fixture("avif_exif_mark.avif").metadata.exif, upright);
     EXPECT_EQ(fixture("avif_420.avif").metadata, PictureMetadata{});
     EXPECT_EQ(fixture("heic_8bit.heic").metadata, PictureMetadata{});
 }
@@ -440,10 +484,47 @@ TEST(Decoding, AFileCutShortAnywhereIsRefusedWithAMessage) {
             if (name.starts_with("tiff_") && length >= 8) {
                 ASSERT_EQ(message, kReadErrorMessage) << "cut at " << length;
             }
+            // A JPEG file cut after the last of its picture's data, within its end marker,
+            // gives the whole picture, with libjpeg's warning.
+            if (message.empty() && name.starts_with("jpeg_")) {
+                const PictureFile cut =
+                    read({whole.begin(), whole.begin() + std::ptrdiff_t(length)});
+                ASSERT_TRUE(std::ranges::equal(cut.picture.pixelBytes(),
+                                               fixture(name).picture.pixelBytes()))
+                    << "cut at " << length;
+                ASSERT_EQ(cut.warning,
+                          std::string(kJpegWarningPrefix) + "Premature end of JPEG file");
+                continue;
+            }
             ASSERT_THAT(message, ::testing::AnyOf(kReadErrorMessage, kInvalidBitmapMessage))
                 << "cut at " << length;
         }
     }
+}
+
+// Files that djpeg decodes whole, with the warning it prints: the same pixels as the sound file
+// they were made of, and libjpeg's words kept for the user. The first warning alone, as djpeg
+// shows it.
+TEST(Decoding, AJpegFileDecodedWholeWithAWarningIsReadAndKeepsTheWarning) {
+    const struct {
+        const char* name;
+        const char* sound;
+        const char* warning;
+    } cases[] = {
+        {"jpeg_extraneous.jpg", "jpeg_baseline.jpg",
+         "Corrupt JPEG data: 3 extraneous bytes before marker 0xc0"},
+        {"jpeg_exif_short.jpg", "jpeg_icc_exif.jpg",
+         "Corrupt JPEG data: 10 extraneous bytes before marker 0xe0"},
+        {"jpeg_no_end.jpg", "jpeg_baseline.jpg", "Premature end of JPEG file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureFile file = fixture(c.name);
+        EXPECT_TRUE(
+            std::ranges::equal(file.picture.pixelBytes(), fixture(c.sound).picture.pixelBytes()));
+        EXPECT_EQ(file.warning, std::string(kJpegWarningPrefix) + c.warning);
+    }
+    EXPECT_EQ(fixture("jpeg_baseline.jpg").warning, "");
 }
 
 TEST(Decoding, UnknownBytesGetTheBmpReadersMessageAndAHugeClaimIsOutOfMemory) {
@@ -840,6 +921,56 @@ TEST(Decoding, AnAvifPictureComesTurnedAsTheFileSaysAndIsTurnedOnlyOnce) {
         for (std::int32_t x = 0; x < height; ++x) {
             ASSERT_EQ(again.picture.pixel(x, y), photo.picture.pixel(y, height - 1 - x))
                 << x << "," << y;
+        }
+    }
+}
+
+// The clean aperture's rectangle as heif-convert cuts it, for clap boxes spliced into a
+// lossless file of the 32 x 24 picture: width, height and the two offsets as fractions. The left
+// side rounds toward zero, the top to the nearest row, and the rectangle is kept within the
+// picture. A box heif-convert refuses leaves the picture whole, as avifdec shows it.
+TEST(Decoding, AnAvifPictureIsCutToItsCleanApertureAsLibheifCutsIt) {
+    struct Case {
+        std::array<std::int32_t, 8> clap;
+        std::int32_t left, top, width, height;
+    };
+    const Case cases[] = {
+        {{20, 1, 10, 1, -13, 2, 0, 1}, 0, 7, 20, 10},  // left -0.5 goes to 0, not -1
+        {{20, 1, 10, 1, 0, 1, 1, 4}, 6, 7, 20, 10},    // top 7.25
+        {{20, 1, 10, 1, 0, 1, 3, 4}, 6, 8, 20, 10},    // top 7.75
+        {{21, 1, 11, 1, 0, 1, 0, 1}, 5, 7, 21, 11},    // left 5.5, top 6.5
+        {{20, 1, 10, 1, 7, 1, 0, 1}, 13, 7, 19, 10},   // past the right edge
+        {{40, 1, 10, 1, 0, 1, 0, 1}, 0, 7, 32, 10},    // wider than the picture
+        {{1, 1, 1, 1, 0, 1, 0, 1}, 15, 12, 1, 1},
+        {{0, 1, 10, 1, 0, 1, 0, 1}, 0, 0, 32, 24},  // refused: no width
+        {{20, 0, 10, 1, 0, 1, 0, 1}, 0, 0, 32, 24},
+        {{20, 1, 10, 1, 1, -2, 0, 1}, 0, 0, 32, 24},
+        {{-20, 1, 10, 1, 0, 1, 0, 1}, 0, 0, 32, 24},
+        {{20, 1, 10, 1, 100, 1, 0, 1}, 0, 0, 32, 24},  // wholly outside
+    };
+    const PictureFile whole = fixture("avif_lossless.avif");
+    const std::vector<std::uint8_t> file = fixtureBytes("avif_clap.avif");
+    const auto box =
+        std::search(file.begin(), file.end(), std::begin("clap"), std::end("clap") - 1) -
+        file.begin();
+    ASSERT_LT(std::size_t(box), file.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.clap));
+        std::vector<std::uint8_t> bytes = file;
+        for (std::size_t i = 0; i < c.clap.size(); ++i) {
+            for (int b = 0; b < 4; ++b) {
+                bytes[std::size_t(box) + 4 + 4 * i + std::size_t(b)] =
+                    std::uint8_t(std::uint32_t(c.clap[i]) >> (24 - 8 * b));
+            }
+        }
+        const PictureFile cut = read(bytes);
+        ASSERT_EQ(cut.picture.width(), c.width);
+        ASSERT_EQ(cut.picture.height(), c.height);
+        for (std::int32_t y = 0; y < c.height; ++y) {
+            for (std::int32_t x = 0; x < c.width; ++x) {
+                ASSERT_EQ(cut.picture.pixel(x, y), whole.picture.pixel(c.left + x, c.top + y))
+                    << x << "," << y;
+            }
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/memory_stream.h"
@@ -107,7 +108,9 @@ TEST(StreamedCodecs, ACutFileIsAReadErrorAndTheSourcesOwnFailurePassesThrough) {
     for (const char* name : kStreamed) {
         SCOPED_TRACE(name);
         const std::vector<std::uint8_t> bytes = fixtureBytes(name);
-        for (const std::size_t kept : {bytes.size() / 3, bytes.size() - 1}) {
+        // A JPEG file without its end marker, or the last byte of it, has given its picture.
+        const std::size_t lastCut = std::string_view(name).ends_with(".jpg") ? 3 : 1;
+        for (const std::size_t kept : {bytes.size() / 3, bytes.size() - lastCut}) {
             PiecewiseSource cut(std::span<const std::uint8_t>(bytes).first(kept), 5);
             EXPECT_EQ(messageOfReading(cut), kReadErrorMessage) << kept;
             PiecewiseSource failing(bytes, 5, kept);
