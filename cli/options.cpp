@@ -82,24 +82,6 @@ std::uint64_t checkedMaxPixels(const std::string& text) {
     return pixels;
 }
 
-// K/N with 0 <= K < N; nine digits each keep the numbers far from overflow.
-Shard checkedShard(const std::string& text) {
-    const auto slash = text.find('/');
-    const auto number = [](const std::string& digits) -> std::optional<std::uint64_t> {
-        if (digits.empty() || digits.size() > 9 ||
-            digits.find_first_not_of("0123456789") != std::string::npos) {
-            return std::nullopt;
-        }
-        return std::stoull(digits);
-    };
-    const auto index = slash == std::string::npos ? std::nullopt : number(text.substr(0, slash));
-    const auto count = slash == std::string::npos ? std::nullopt : number(text.substr(slash + 1));
-    if (!index || !count || *index >= *count) {
-        throw UsageError("--shard takes K/N with 0 <= K < N, such as 0/4: " + text);
-    }
-    return {*index, *count};
-}
-
 bool looksLikeOption(const std::string& argument) {
     return argument.size() > 1 && argument[0] == '-';
 }
@@ -150,7 +132,7 @@ std::optional<Options::Mode> informationMode(const std::string& option) {
     return std::nullopt;
 }
 
-void placeFiles(Options& options, std::vector<std::string> files) {
+void placeFiles(Options& options, std::vector<std::string> files, bool shardGiven) {
     if (options.nulSeparated && options.filesFrom.empty()) {
         throw UsageError("--null describes the list of --files-from, which is not given");
     }
@@ -171,7 +153,7 @@ void placeFiles(Options& options, std::vector<std::string> files) {
         if (!options.report.empty()) {
             throw UsageError("--report describes a batch, which needs --output-dir or --in-place");
         }
-        if (options.shard) {
+        if (shardGiven) {
             throw UsageError("--shard divides a batch, which needs --output-dir or --in-place");
         }
     }
@@ -293,8 +275,11 @@ bool everyFormatBuilt() {
 
 }  // namespace
 
-Options parseOptions(const std::vector<std::string>& arguments) {
+Options parseOptions(const std::vector<std::string>& arguments, const Environment& environment) {
     Options options;
+    // Read once the last one is known, so that a --shard given again with numbers of its own
+    // needs no variables.
+    std::optional<std::string> shardText;
     ArgumentReader reader(arguments);
     bool optionsEnded = false;
     while (!reader.atEnd() && looksLikeOption(reader.peek())) {
@@ -330,7 +315,7 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             reader.refuseValue(option);
             options.nulSeparated = true;
         } else if (option == "--shard") {
-            options.shard = checkedShard(reader.takeValue(option));
+            shardText = reader.takeValue(option);
         } else if (option == "--in-place") {
             reader.refuseValue(option);
             options.inPlace = true;
@@ -369,7 +354,9 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         }
         files.push_back(std::move(file));
     }
-    placeFiles(options, std::move(files));
+    placeFiles(options, std::move(files), shardText.has_value());
+    if (shardText) options.shard = checkedShard(*shardText, environment);
+    options.report = withShardIndex("--report", options.report, options.shard);
     refuseUnusedSettings(options);
     refuseUnknownExtension(options);
     return options;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/shard.h"
 #include "convert/filter_settings.h"
 #include "formats/picture_file.h"
 
@@ -31,13 +32,6 @@ struct ChannelTexts {
     std::string red, green, blue;
 };
 
-// Which part of a batch's inputs one of several runs converts: those whose position in the
-// whole list, from 0, leaves `index` when divided by `count`.
-struct Shard {
-    std::uint64_t index = 0;
-    std::uint64_t count = 1;
-};
-
 // Ordered by size rather than by theme, which keeps the padding down.
 struct Options {
     enum class Mode { Single, Batch, Help, Version };
@@ -52,7 +46,8 @@ struct Options {
     std::string outputDir;  // Batch
     // A file naming further inputs, after those on the command line; "-" for standard input.
     std::string filesFrom;
-    std::string report;  // a JSON Lines file with one line for each input of a batch
+    // A JSON Lines file with one line for each input of a batch, "{shard}" already replaced.
+    std::string report;
     std::optional<Shard> shard;
     Mode mode = Mode::Single;
     // Files converted at once in a batch; 0 for one per processor the process may run on.
@@ -77,8 +72,10 @@ struct Options {
 // The most files a batch converts at once, whatever --jobs asks for.
 inline constexpr unsigned kMaxJobs = 256;
 
-// Reads the arguments after the program name. Throws UsageError.
-Options parseOptions(const std::vector<std::string>& arguments);
+// Reads the arguments after the program name, and the variables --shard names from
+// `environment`. Throws UsageError.
+Options parseOptions(const std::vector<std::string>& arguments,
+                     const Environment& environment = processEnvironment);
 
 // Leaves in `options.inputs` only those of its shard, in their order. Collisions are checked
 // over the whole list first, so that every shard refuses the same list.
