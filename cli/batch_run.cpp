@@ -101,9 +101,10 @@ int runBatch(const Options& options, const FileConversion& convert, std::ostream
         if (!failure) return;
         if (line) line->clear();
         failures.emplace_back(inputs[i], *failure);
-        // One line a failure, whatever the message holds (the out-of-memory one holds a line
-        // break): the path as given, the message's control characters escaped.
-        errors << (errorsOnTerminal ? shellEscaped(inputs[i]) : inputs[i]) << ": "
+        // One line a failure, whatever the path and the message hold (the out-of-memory one
+        // holds a line break): the control characters of both escaped. The report keeps the
+        // very bytes.
+        errors << (errorsOnTerminal ? shellEscaped(inputs[i]) : controlsEscaped(inputs[i])) << ": "
                << controlsEscaped(*failure) << std::endl;
     };
     if (line) {
