@@ -120,7 +120,7 @@ Shard indexedShard(const std::string& form, const Environment& environment,
 
 std::optional<std::string> processEnvironment(const std::string& name) {
     // Read once, on the main thread, before any worker starts.
-    const char* value = std::getenv(name.c_str());  // NOLINT(concurrency-mt-unsafe)
+    const char* value = std::getenv(name.c_str());
     if (value == nullptr) return std::nullopt;
     return std::string(value);
 }
