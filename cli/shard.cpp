@@ -15,15 +15,7 @@ constexpr const char* kShardForms =
 
 // Nine digits keep every sum and product below far from overflow, and allow more tasks than
 // any scheduler runs.
-std::optional<std::uint64_t> decimal(std::string_view digits) {
-    if (digits.empty() || digits.size() > 9 ||
-        digits.find_first_not_of("0123456789") != std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (const char c : digits) value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    return value;
-}
+std::optional<std::uint64_t> decimal(std::string_view digits) { return decimalNumber(digits, 9); }
 
 // A variable's name as a shell's export takes it; nothing else is looked up.
 bool isVariableName(std::string_view name) {
