@@ -58,7 +58,7 @@ ReportFile ReportFile::open(const std::string& path) {
     report.state_ = std::make_unique<State>();
     report.state_->path = path;
     report.state_->file = openLockedToWrite(path, false);
-    if (report.state_->file.heldElsewhere) throw UsageError(heldElsewhereMessage(path));
+    if (report.state_->file.heldElsewhere) throw UsageError(heldElsewhereMessage(path), {path});
     return report;
 }
 
