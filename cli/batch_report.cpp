@@ -58,11 +58,11 @@ std::string reportLine(std::string_view input, std::string_view output, const Fi
                        std::uint64_t milliseconds) {
     std::string line = "{\"input\":" + jsonString(input) + ",\"output\":" + jsonString(output) +
                        ",\"status\":\"" + statusName(outcome.status) + "\"";
-    if (outcome.status == FileOutcome::Status::Failed) {
-        line += ",\"message\":" + jsonString(outcome.message);
-    } else {
-        line += ",\"bytes\":" + std::to_string(outcome.bytes);
-    }
+    // Every key in every line, null where it has no value, so that a reader need not ask
+    // which keys a line has.
+    const bool failed = outcome.status == FileOutcome::Status::Failed;
+    line += ",\"message\":" + (failed ? jsonString(outcome.message) : std::string("null"));
+    line += ",\"bytes\":" + (failed ? std::string("null") : std::to_string(outcome.bytes));
     line += ",\"milliseconds\":" + std::to_string(milliseconds) + "}\n";
     return line;
 }

@@ -20,8 +20,9 @@ struct FileOutcome {
 // reads back into the very bytes, so that no file name is lost or merged with another.
 std::string jsonString(std::string_view text);
 
-// One line of --report, line break included: input, output, status, the message of a failure,
-// the output's bytes when there is an output, and the milliseconds the file took.
+// One line of --report, line break included: input, output, status, the message of a failure
+// (null for any other), the output's bytes (null for a failure), and the milliseconds the file
+// took.
 std::string reportLine(std::string_view input, std::string_view output, const FileOutcome& outcome,
                        std::uint64_t milliseconds);
 

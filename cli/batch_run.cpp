@@ -81,6 +81,11 @@ int runBatch(const Options& options, const FileConversion& convert, std::ostream
     // writes to.
     const InterruptWatch interrupts;
     tasks.stop = interrupts.stopFlag();
+    // One line a file, whatever the path and the message hold (the out-of-memory one holds a
+    // line break): the control characters of both escaped. The report keeps the very bytes.
+    const auto shownInput = [&](std::size_t i) {
+        return errorsOnTerminal ? shellEscaped(inputs[i]) : controlsEscaped(inputs[i]);
+    };
     std::size_t reported = 0;
     PoolReports reports;
     reports.finished = [&](std::size_t i, const std::optional<std::string>& failure) {
@@ -95,16 +100,12 @@ int runBatch(const Options& options, const FileConversion& convert, std::ostream
         // in the same order, but not counted as one.
         if (!records[i].warning.empty()) {
             if (line) line->clear();
-            errors << (errorsOnTerminal ? shellEscaped(inputs[i]) : inputs[i]) << ": "
-                   << controlsEscaped(records[i].warning) << std::endl;
+            errors << shownInput(i) << ": " << controlsEscaped(records[i].warning) << std::endl;
         }
         if (!failure) return;
         if (line) line->clear();
         failures.emplace_back(inputs[i], *failure);
-        // One line a failure, whatever the message holds (the out-of-memory one holds a line
-        // break): the path as given, the message's control characters escaped.
-        errors << (errorsOnTerminal ? shellEscaped(inputs[i]) : inputs[i]) << ": "
-               << controlsEscaped(*failure) << std::endl;
+        errors << shownInput(i) << ": " << controlsEscaped(*failure) << std::endl;
     };
     if (line) {
         reports.progress = [&](const PoolProgress& status) {

@@ -16,11 +16,11 @@ using FileConversion =
     std::function<FileOutcome(const std::string& input, const std::string& output)>;
 
 // Converts every input of a batch into the output folder on --jobs workers. Each failure goes
-// to `errors` as one line "INPUT: message" (the message's control characters escaped), in the
+// to `errors` as one line "INPUT: message" (the control characters of both escaped), in the
 // order of the inputs, whatever order the files finish in. With `progressColumns` > 0 (a
 // terminal that wide) and no --quiet, a progress line on `progress` and a summary at the end.
 // With `errorsOnTerminal` the paths in those lines are quoted as the progress line quotes
-// them; elsewhere they stay the bytes given, for scripts to read.
+// them.
 // With `report`, one reportLine() for each input in the same order, flushed as it is written.
 // Returns 0, or 1 when a file failed.
 int runBatch(const Options& options, const FileConversion& convert, std::ostream& progress,

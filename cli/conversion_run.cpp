@@ -1,9 +1,9 @@
 #include "cli/conversion_run.h"
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <system_error>
@@ -95,8 +95,8 @@ std::string currentFailure() { return withFinalStop(userMessage(std::current_exc
 
 }  // namespace
 
-int runConversions(const Options& options, std::ostream& progress, std::ostream& errors,
-                   bool errorsOnTerminal, int progressColumns) {
+int runConversions(const Options& options, ReportFile& report, std::ostream& progress,
+                   std::ostream& errors, bool errorsOnTerminal, int progressColumns) {
     FilterSettings settings;
     try {
         readFilterSettings(fieldTexts(options), settings);
@@ -123,27 +123,36 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
         }
     }
 
+    // A path in a message is one line whatever it holds; on a terminal it is quoted as well.
+    const auto shownPath = [errorsOnTerminal](const std::string& path) {
+        return errorsOnTerminal ? shellEscaped(path) : controlsEscaped(path);
+    };
     // Made before the first file, so that a folder that cannot be made costs one message
-    // rather than one a file.
+    // rather than one a file; not at all for a batch with nothing to write (a shard of a
+    // list shorter than the count of shards).
     std::error_code failure;
-    if (!options.outputDir.empty()) {
+    if (!options.outputDir.empty() && !options.inputs.empty()) {
         std::filesystem::create_directories(nativePath(options.outputDir), failure);
     }
     if (failure) {
-        errors << "recolor-cli: cannot make the folder "
-               << (errorsOnTerminal ? shellEscaped(options.outputDir) : options.outputDir) << ": "
+        errors << "recolor-cli: cannot make the folder " << shownPath(options.outputDir) << ": "
                << failure.message() << '\n';
         return 1;
     }
 
-    std::ofstream report;
-    if (!options.report.empty()) {
-        report.open(nativePath(options.report), std::ios::out | std::ios::trunc | std::ios::binary);
-        if (!report) {
-            errors << "recolor-cli: cannot write the report "
-                   << (errorsOnTerminal ? shellEscaped(options.report) : options.report) << '\n';
-            return 1;
-        }
+    std::ostream* reportStream = report.start(!options.inputs.empty());
+    if (report.heldElsewhere()) {
+        const std::string refusal = ReportFile::heldElsewhereMessage(options.report);
+        errors << "recolor-cli: "
+               << (errorsOnTerminal ? namesQuoted(refusal, {options.report})
+                                    : controlsEscaped(refusal))
+               << '\n';
+        return 2;
+    }
+    if (report.error() != 0) {
+        errors << "recolor-cli: cannot write the report " << shownPath(options.report) << ": "
+               << std::strerror(report.error()) << '\n';
+        return 1;
     }
 
     // Each save still syncs its folder, through one descriptor for the batch.
@@ -157,8 +166,7 @@ int runConversions(const Options& options, std::ostream& progress, std::ostream&
                 return {FileOutcome::Status::Failed, currentFailure(), 0};
             }
         },
-        progress, errors, errorsOnTerminal, progressColumns,
-        options.report.empty() ? nullptr : &report);
+        progress, errors, errorsOnTerminal, progressColumns, reportStream);
 }
 
 }  // namespace recolor::cli

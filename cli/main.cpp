@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     const bool errorsOnTerminal = recolor::isTerminal(recolor::StandardStream::Error);
     const std::vector<std::string> arguments = recolor::programArguments(argc, argv);
     Options options;
+    ReportFile report;
     try {
         options = parseOptions(arguments);
         if (!options.filesFrom.empty()) {
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
         }
         checkOutputs(options);
         keepOwnShard(options);
+        // Last, once the command is known to be sound: held from here to the end.
+        report = ReportFile::open(options.report);
     } catch (const UsageError& error) {
         std::cerr << "recolor-cli: "
                   << (errorsOnTerminal
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
             std::cout << "recolor-cli " RECOLOR_VERSION << '\n';
             return 0;
         default:
-            return runConversions(options, std::cout, std::cerr, errorsOnTerminal,
+            return runConversions(options, report, std::cout, std::cerr, errorsOnTerminal,
                                   recolor::terminalColumns(recolor::StandardStream::Output));
     }
 }

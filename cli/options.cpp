@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <utility>
 
 #include "formats/format_errors.h"
@@ -35,9 +37,7 @@ std::string checkedSteps(const std::string& steps) {
 }
 
 unsigned checkedJobs(const std::string& value) {
-    const bool digitsOnly = !value.empty() && value.size() <= 4 &&
-                            value.find_first_not_of("0123456789") == std::string::npos;
-    const unsigned jobs = digitsOnly ? static_cast<unsigned>(std::stoul(value)) : 0;
+    const unsigned jobs = static_cast<unsigned>(decimalNumber(value, 4).value_or(0));
     if (jobs < 1 || jobs > kMaxJobs) {
         throw UsageError("--jobs takes a number from 1 to " + std::to_string(kMaxJobs) + ": " +
                          value);
@@ -65,39 +65,16 @@ PictureFormat checkedFormat(const std::string& name) {
 }
 
 int checkedQuality(const std::string& text) {
-    // Nine digits cannot overflow an int.
-    const bool digitsOnly = !text.empty() && text.size() <= 9 &&
-                            text.find_first_not_of("0123456789") == std::string::npos;
-    const int quality = digitsOnly ? std::stoi(text) : 0;
+    const std::uint64_t quality = decimalNumber(text, 9).value_or(0);
     if (quality < 1 || quality > 100) throw UsageError("--quality takes 1 to 100: " + text);
-    return quality;
+    return static_cast<int>(quality);
 }
 
 std::uint64_t checkedMaxPixels(const std::string& text) {
-    // Eighteen digits cannot overflow 64 bits, and more pixels than that no store holds.
-    const bool digitsOnly = !text.empty() && text.size() <= 18 &&
-                            text.find_first_not_of("0123456789") == std::string::npos;
-    const std::uint64_t pixels = digitsOnly ? std::stoull(text) : 0;
+    // More pixels than eighteen digits count no store holds.
+    const std::uint64_t pixels = decimalNumber(text, 18).value_or(0);
     if (pixels < 1) throw UsageError("--max-pixels takes a positive number: " + text);
     return pixels;
-}
-
-// K/N with 0 <= K < N; nine digits each keep the numbers far from overflow.
-Shard checkedShard(const std::string& text) {
-    const auto slash = text.find('/');
-    const auto number = [](const std::string& digits) -> std::optional<std::uint64_t> {
-        if (digits.empty() || digits.size() > 9 ||
-            digits.find_first_not_of("0123456789") != std::string::npos) {
-            return std::nullopt;
-        }
-        return std::stoull(digits);
-    };
-    const auto index = slash == std::string::npos ? std::nullopt : number(text.substr(0, slash));
-    const auto count = slash == std::string::npos ? std::nullopt : number(text.substr(slash + 1));
-    if (!index || !count || *index >= *count) {
-        throw UsageError("--shard takes K/N with 0 <= K < N, such as 0/4: " + text);
-    }
-    return {*index, *count};
 }
 
 bool looksLikeOption(const std::string& argument) {
@@ -143,14 +120,7 @@ class ArgumentReader {
     std::optional<std::string> inlineValue_;
 };
 
-// --help and --version, and their short forms.
-std::optional<Options::Mode> informationMode(const std::string& option) {
-    if (option == "-h" || option == "--help") return Options::Mode::Help;
-    if (option == "-V" || option == "--version") return Options::Mode::Version;
-    return std::nullopt;
-}
-
-void placeFiles(Options& options, std::vector<std::string> files) {
+void placeFiles(Options& options, std::vector<std::string> files, bool shardGiven) {
     if (options.nulSeparated && options.filesFrom.empty()) {
         throw UsageError("--null describes the list of --files-from, which is not given");
     }
@@ -171,7 +141,7 @@ void placeFiles(Options& options, std::vector<std::string> files) {
         if (!options.report.empty()) {
             throw UsageError("--report describes a batch, which needs --output-dir or --in-place");
         }
-        if (options.shard) {
+        if (shardGiven) {
             throw UsageError("--shard divides a batch, which needs --output-dir or --in-place");
         }
     }
@@ -243,23 +213,8 @@ void refuseUnknownExtension(const Options& options) {
                      known + "); give --format to write it anyway");
 }
 
-// The parts of the help that name formats: the full build's, and those of a build with the
-// BMP codec alone, which still takes --quality and --lossless so that the commands of the
-// other build that write BMP work unchanged.
-constexpr const char* kFullFormatOptions =
-    "  --format F          write as bmp, png, jpeg (or jpg), webp, tiff (or tif) or\n"
-    "                      avif whatever OUTPUT's extension; with --output-dir the\n"
-    "                      names take the format's extension\n"
-    "  --quality Q         JPEG, lossy WebP and lossy AVIF quality, 1 to 100\n"
-    "                      (default 90)\n"
-    "  --lossless          write WebP and AVIF losslessly\n";
-constexpr const char* kBmpOnlyFormatOptions =
-    "  --format F          write as bmp whatever OUTPUT's extension; the other\n"
-    "                      formats' names are refused, as this build has no codec\n"
-    "                      for them\n"
-    "  --quality Q         the quality of formats this build does not write, 1 to\n"
-    "                      100: checked, with nothing to do for BMP\n"
-    "  --lossless          taken, with nothing to do for BMP\n";
+// The part of the help that describes formats, in the full build and in one with the BMP
+// codec alone.
 constexpr const char* kFullFormats =
     "A file's format is recognised by its first bytes, whatever its name. The output\n"
     "format follows OUTPUT's extension (.bmp, .png, .jpg, .jpeg, .webp, .tif, .tiff,\n"
@@ -293,8 +248,186 @@ bool everyFormatBuilt() {
 
 }  // namespace
 
-Options parseOptions(const std::vector<std::string>& arguments) {
+// What the parse keeps besides the options themselves.
+struct OptionParse {
+    Options& options;
+    // The last --shard, read once the options are all known.
+    std::optional<std::string> shardText;
+};
+
+namespace {
+
+// Each option in the order of the help, with what the help says of it. A build with the BMP
+// codec alone still takes --quality and --lossless, so that the commands of the other build
+// that write BMP work unchanged, and says so.
+constexpr OptionRow kOptionRows[] = {
+    {"--multiply", "", "R,G,B", ValueKind::Typed, "", "multiply colour (default 255,0,0)\n", "",
+     [](OptionParse& parse, const std::string& value) {
+         parse.options.multiply = channelTexts("--multiply", value);
+         parse.options.multiplyGiven = true;
+     }},
+    {"--overlay", "", "R,G,B", ValueKind::Typed, "", "overlay colour (default 0,255,255)\n", "",
+     [](OptionParse& parse, const std::string& value) {
+         parse.options.overlay = channelTexts("--overlay", value);
+         parse.options.overlayGiven = true;
+     }},
+    {"--transparency", "", "T", ValueKind::Typed, "",
+     "the picture's own weight in percent in the additive\n"
+     "conversion (default 50; above 100 counts as 100)\n",
+     "",
+     [](OptionParse& parse, const std::string& value) {
+         parse.options.transparency = value;
+         parse.options.transparencyGiven = true;
+     }},
+    {"--steps", "", "S", ValueKind::Words, "1 2 12 21",
+     "conversions applied left to right: 1 multiplies, 2 adds\n"
+     "the overlay colour; \"12\" does both in that order; without\n"
+     "it the picture is written unconverted, and the three\n"
+     "settings above are refused\n",
+     "",
+     [](OptionParse& parse, const std::string& value) {
+         parse.options.steps = checkedSteps(value);
+     }},
+    {"--output-dir", "", "DIR", ValueKind::Folder, "",
+     "write every INPUT into DIR under its own file name; DIR\n"
+     "and its parents are made when missing\n",
+     "",
+     [](OptionParse& parse, const std::string& value) {
+         if (value.empty()) throw UsageError("--output-dir needs a folder");
+         parse.options.outputDir = value;
+     }},
+    {"--in-place", "", "", ValueKind::None, "",
+     "write every INPUT over itself, in its own format, through\n"
+     "the safe save that keeps its mode and owner\n",
+     "", [](OptionParse& parse, const std::string&) { parse.options.inPlace = true; }},
+    {"--files-from", "", "FILE", ValueKind::File, "",
+     "convert the files FILE names, one a line, after any INPUT\n"
+     "(- reads the names from standard input); a relative\n"
+     "name goes on from FILE's folder, or from the working\n"
+     "folder when FILE is - or a pipe\n",
+     "",
+     [](OptionParse& parse, const std::string& value) {
+         if (value.empty()) throw UsageError("--files-from needs a file or -");
+         parse.options.filesFrom = value;
+     }},
+    {"--null", "-0", "", ValueKind::None, "",
+     "the names in FILE end in NUL bytes rather than in line\n"
+     "breaks, so that a name may hold a line break\n",
+     "", [](OptionParse& parse, const std::string&) { parse.options.nulSeparated = true; }},
+    {"--shard", "", "K/N", ValueKind::Words, "slurm k8s env:",
+     "convert only the inputs whose position in the whole list,\n"
+     "counted from 0, leaves K when divided by N, so that N\n"
+     "runs share a batch; collisions are checked over the\n"
+     "whole list. --shard slurm takes K and N from the task of\n"
+     "a Slurm job array, whatever its first id and step;\n"
+     "--shard k8s from JOB_COMPLETION_INDEX and\n"
+     "JOB_COMPLETIONS; --shard env:INDEX/COUNT from the two\n"
+     "variables named\n",
+     "", [](OptionParse& parse, const std::string& value) { parse.shardText = value; }},
+    {"--skip-existing", "", "", ValueKind::None, "",
+     "leave an input whose output exists and is not older than\n"
+     "the input, and count it as skipped\n",
+     "", [](OptionParse& parse, const std::string&) { parse.options.skipExisting = true; }},
+    {"--report", "", "FILE", ValueKind::File, "",
+     "write one JSON line for each input of a batch, in input\n"
+     "order, as each is done: input, output, status\n"
+     "(converted, failed or skipped), message, bytes and\n"
+     "milliseconds, null where there is none; {shard} in FILE\n"
+     "becomes K, and a FILE that another run is writing is\n"
+     "refused\n",
+     "",
+     [](OptionParse& parse, const std::string& value) {
+         if (value.empty()) throw UsageError("--report needs a file");
+         parse.options.report = value;
+     }},
+    {"--jobs", "", "N", ValueKind::Typed, "",
+     "convert N files at once (default: one for each processor\n"
+     "this program may run on); the results and messages are\n"
+     "the same as with one\n",
+     "",
+     [](OptionParse& parse, const std::string& value) { parse.options.jobs = checkedJobs(value); }},
+    {"--quiet", "", "", ValueKind::None, "", "no progress line on a terminal\n", "",
+     [](OptionParse& parse, const std::string&) { parse.options.quiet = true; }},
+    {"--format", "", "F", ValueKind::Words, "bmp png jpeg webp tiff avif",
+     "write as bmp, png, jpeg (or jpg), webp, tiff (or tif) or\n"
+     "avif whatever OUTPUT's extension; with --output-dir the\n"
+     "names take the format's extension\n",
+     "write as bmp whatever OUTPUT's extension; the other\n"
+     "formats' names are refused, as this build has no codec\n"
+     "for them\n",
+     [](OptionParse& parse, const std::string& value) {
+         parse.options.format = checkedFormat(value);
+     }},
+    {"--quality", "", "Q", ValueKind::Typed, "",
+     "JPEG, lossy WebP and lossy AVIF quality, 1 to 100\n"
+     "(default 90)\n",
+     "the quality of formats this build does not write, 1 to\n"
+     "100: checked, with nothing to do for BMP\n",
+     [](OptionParse& parse, const std::string& value) {
+         parse.options.quality = checkedQuality(value);
+     }},
+    {"--lossless", "", "", ValueKind::None, "", "write WebP and AVIF losslessly\n",
+     "taken, with nothing to do for BMP\n",
+     [](OptionParse& parse, const std::string&) { parse.options.lossless = true; }},
+    {"--max-pixels", "", "N", ValueKind::Typed, "",
+     "refuse a picture of more than N pixels, judged from its\n"
+     "header (default: what the 2 GiB pixel store holds)\n",
+     "",
+     [](OptionParse& parse, const std::string& value) {
+         parse.options.maxPixels = checkedMaxPixels(value);
+     }},
+    {"--help", "-h", "", ValueKind::None, "", "show this text\n", "",
+     [](OptionParse& parse, const std::string&) { parse.options.mode = Options::Mode::Help; }},
+    {"--version", "-V", "", ValueKind::None, "", "show the version\n", "",
+     [](OptionParse& parse, const std::string&) { parse.options.mode = Options::Mode::Version; }},
+};
+
+const OptionRow* optionNamed(const std::string& name) {
+    for (const OptionRow& row : kOptionRows) {
+        if (name == row.name || (!row.shortName.empty() && name == row.shortName)) return &row;
+    }
+    return nullptr;
+}
+
+// The rows' part of the help: the names in a column 20 wide, each line of the text after it.
+std::string optionsHelp(bool full) {
+    constexpr std::size_t kNameColumn = 20;
+    std::string out;
+    for (const OptionRow& row : kOptionRows) {
+        std::string names(row.shortName);
+        if (!names.empty()) names += ", ";
+        names += row.name;
+        if (!row.value.empty()) names += " " + std::string(row.value);
+        names.resize(std::max(kNameColumn, names.size() + 1), ' ');
+        std::string_view text = full || row.bmpOnlyHelp.empty() ? row.help : row.bmpOnlyHelp;
+        while (!text.empty()) {
+            const std::size_t end = text.find('\n') + 1;
+            out += "  " + names;
+            out += text.substr(0, end);
+            names.assign(kNameColumn, ' ');
+            text.remove_prefix(end);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> decimalNumber(std::string_view text, std::size_t maxDigits) {
+    if (text.empty() || text.size() > std::min<std::size_t>(maxDigits, 19) ||
+        text.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : text) value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    return value;
+}
+
+std::span<const OptionRow> optionTable() { return kOptionRows; }
+
+Options parseOptions(const std::vector<std::string>& arguments, const Environment& environment) {
     Options options;
+    OptionParse parse{options, std::nullopt};
     ArgumentReader reader(arguments);
     bool optionsEnded = false;
     while (!reader.atEnd() && looksLikeOption(reader.peek())) {
@@ -304,58 +437,17 @@ Options parseOptions(const std::vector<std::string>& arguments) {
             optionsEnded = true;
             break;
         }
-        if (const auto mode = informationMode(option)) {
+        const OptionRow* row = optionNamed(option);
+        if (row == nullptr) throw UsageError("unknown option " + option);
+        if (row->value.empty()) {
             reader.refuseValue(option);
-            options.mode = *mode;
-            return options;
-        }
-        if (option == "--multiply") {
-            options.multiply = channelTexts(option, reader.takeValue(option));
-            options.multiplyGiven = true;
-        } else if (option == "--overlay") {
-            options.overlay = channelTexts(option, reader.takeValue(option));
-            options.overlayGiven = true;
-        } else if (option == "--transparency") {
-            options.transparency = reader.takeValue(option);
-            options.transparencyGiven = true;
-        } else if (option == "--steps") {
-            options.steps = checkedSteps(reader.takeValue(option));
-        } else if (option == "--output-dir") {
-            options.outputDir = reader.takeValue(option);
-            if (options.outputDir.empty()) throw UsageError("--output-dir needs a folder");
-        } else if (option == "--files-from") {
-            options.filesFrom = reader.takeValue(option);
-            if (options.filesFrom.empty()) throw UsageError("--files-from needs a file or -");
-        } else if (option == "--null" || option == "-0") {
-            reader.refuseValue(option);
-            options.nulSeparated = true;
-        } else if (option == "--shard") {
-            options.shard = checkedShard(reader.takeValue(option));
-        } else if (option == "--in-place") {
-            reader.refuseValue(option);
-            options.inPlace = true;
-        } else if (option == "--skip-existing") {
-            reader.refuseValue(option);
-            options.skipExisting = true;
-        } else if (option == "--report") {
-            options.report = reader.takeValue(option);
-            if (options.report.empty()) throw UsageError("--report needs a file");
-        } else if (option == "--jobs") {
-            options.jobs = checkedJobs(reader.takeValue(option));
-        } else if (option == "--quiet") {
-            reader.refuseValue(option);
-            options.quiet = true;
-        } else if (option == "--format") {
-            options.format = checkedFormat(reader.takeValue(option));
-        } else if (option == "--quality") {
-            options.quality = checkedQuality(reader.takeValue(option));
-        } else if (option == "--lossless") {
-            reader.refuseValue(option);
-            options.lossless = true;
-        } else if (option == "--max-pixels") {
-            options.maxPixels = checkedMaxPixels(reader.takeValue(option));
+            row->apply(parse, "");
         } else {
-            throw UsageError("unknown option " + option);
+            row->apply(parse, reader.takeValue(option));
+        }
+        // --help and --version need nothing else, whatever follows.
+        if (options.mode == Options::Mode::Help || options.mode == Options::Mode::Version) {
+            return options;
         }
     }
     std::vector<std::string> files;
@@ -369,7 +461,9 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         }
         files.push_back(std::move(file));
     }
-    placeFiles(options, std::move(files));
+    placeFiles(options, std::move(files), parse.shardText.has_value());
+    if (parse.shardText) options.shard = checkedShard(*parse.shardText, environment);
+    options.report = withShardIndex("--report", options.report, options.shard);
     refuseUnusedSettings(options);
     refuseUnknownExtension(options);
     return options;
@@ -419,43 +513,7 @@ std::string helpText() {
                    "window.\n\n"
                  : "Recolours BMP pictures like the recolor window. This build reads and writes\n"
                    "BMP only.\n\n") +
-           usageText() +
-           "\n"
-           "  --multiply R,G,B    multiply colour (default 255,0,0)\n"
-           "  --overlay R,G,B     overlay colour (default 0,255,255)\n"
-           "  --transparency T    the picture's own weight in percent in the additive\n"
-           "                      conversion (default 50; above 100 counts as 100)\n"
-           "  --steps S           conversions applied left to right: 1 multiplies, 2 adds\n"
-           "                      the overlay colour; \"12\" does both in that order; without\n"
-           "                      it the picture is written unconverted, and the three\n"
-           "                      settings above are refused\n"
-           "  --output-dir DIR    write every INPUT into DIR under its own file name; DIR\n"
-           "                      and its parents are made when missing\n"
-           "  --in-place          write every INPUT over itself, in its own format, through\n"
-           "                      the safe save that keeps its mode and owner\n"
-           "  --files-from FILE   convert the files FILE names, one a line, after any INPUT\n"
-           "                      (- reads the names from standard input)\n"
-           "  -0, --null          the names in FILE end in NUL bytes rather than in line\n"
-           "                      breaks, so that a name may hold a line break\n"
-           "  --shard K/N         convert only the inputs whose position in the whole list,\n"
-           "                      counted from 0, leaves K when divided by N, so that N\n"
-           "                      runs share a batch; collisions are checked over the\n"
-           "                      whole list\n"
-           "  --skip-existing     leave an input whose output exists and is not older than\n"
-           "                      the input, and count it as skipped\n"
-           "  --report FILE       write one JSON line for each input of a batch, in input\n"
-           "                      order, as each is done: input, output, status\n"
-           "                      (converted, failed or skipped), message, bytes and\n"
-           "                      milliseconds\n"
-           "  --jobs N            convert N files at once (default: one for each processor\n"
-           "                      this program may run on); the results and messages are\n"
-           "                      the same as with one\n"
-           "  --quiet             no progress line on a terminal\n" +
-           (full ? kFullFormatOptions : kBmpOnlyFormatOptions) +
-           "  --max-pixels N      refuse a picture of more than N pixels, judged from its\n"
-           "                      header (default: what the 2 GiB pixel store holds)\n"
-           "  -h, --help          show this text\n"
-           "  -V, --version       show the version\n"
+           usageText() + "\n" + optionsHelp(full) +
            "\n"
            "Numbers are read as the window's fields read them: decimal or hexadecimal\n"
            "($FF, 0xFF), leading spaces allowed. Options come before the files; -- ends\n"

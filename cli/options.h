@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "cli/shard.h"
 #include "convert/filter_settings.h"
 #include "formats/picture_file.h"
 
@@ -31,13 +34,6 @@ struct ChannelTexts {
     std::string red, green, blue;
 };
 
-// Which part of a batch's inputs one of several runs converts: those whose position in the
-// whole list, from 0, leaves `index` when divided by `count`.
-struct Shard {
-    std::uint64_t index = 0;
-    std::uint64_t count = 1;
-};
-
 // Ordered by size rather than by theme, which keeps the padding down.
 struct Options {
     enum class Mode { Single, Batch, Help, Version };
@@ -52,7 +48,8 @@ struct Options {
     std::string outputDir;  // Batch
     // A file naming further inputs, after those on the command line; "-" for standard input.
     std::string filesFrom;
-    std::string report;  // a JSON Lines file with one line for each input of a batch
+    // A JSON Lines file with one line for each input of a batch, "{shard}" already replaced.
+    std::string report;
     std::optional<Shard> shard;
     Mode mode = Mode::Single;
     // Files converted at once in a batch; 0 for one per processor the process may run on.
@@ -74,11 +71,41 @@ struct Options {
     bool inPlace = false;  // a batch whose every input is its own output
 };
 
+// The number that `text` writes in decimal digits and nothing else, no sign, no space, and at
+// most `maxDigits` of them (up to 19, which 64 bits hold); none for anything else.
+std::optional<std::uint64_t> decimalNumber(std::string_view text, std::size_t maxDigits);
+
 // The most files a batch converts at once, whatever --jobs asks for.
 inline constexpr unsigned kMaxJobs = 256;
 
-// Reads the arguments after the program name. Throws UsageError.
-Options parseOptions(const std::vector<std::string>& arguments);
+// What an option's value is, for the bash completion to offer: nothing, a file, a folder, one
+// of the row's words, or something typed (a number, R,G,B).
+enum class ValueKind { None, File, Folder, Words, Typed };
+
+struct OptionParse;
+
+// One option of the command line: the table that the parse, --help, and the checks of the
+// manual page and the bash completion all read.
+struct OptionRow {
+    std::string_view name;       // "--null"
+    std::string_view shortName;  // "-0", or empty
+    std::string_view value;      // what the help calls the value ("R,G,B"); empty for none
+    ValueKind kind;
+    std::string_view words;  // the values offered, for ValueKind::Words
+    // The help's lines after the name column, each ending in a line break; the second for a
+    // build with the BMP codec alone, where it says otherwise.
+    std::string_view help;
+    std::string_view bmpOnlyHelp;
+    void (*apply)(OptionParse& parse, const std::string& value);
+};
+
+// Every option, in the order the help lists them.
+std::span<const OptionRow> optionTable();
+
+// Reads the arguments after the program name, and the variables --shard names from
+// `environment`. Throws UsageError.
+Options parseOptions(const std::vector<std::string>& arguments,
+                     const Environment& environment = processEnvironment);
 
 // Leaves in `options.inputs` only those of its shard, in their order. Collisions are checked
 // over the whole list first, so that every shard refuses the same list.

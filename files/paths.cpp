@@ -97,6 +97,11 @@ std::string joinedPath(const std::string& folder, const std::string& name, PathS
     return endsInSeparator || driveAlone ? folder + name : folder + "\\" + name;
 }
 
+bool isRelativePath(const std::string& path, PathStyle style) {
+    if (style == PathStyle::Windows) return windowsRootLength(path) == 0;
+    return !path.starts_with('/');
+}
+
 bool isWindowsDeviceName(std::string_view name) {
     // The device is named by what comes before an extension or a stream, spaces at its end
     // not counted.

@@ -32,6 +32,14 @@ inline std::string joinedPath(const std::string& folder, const std::string& name
     return joinedPath(folder, name, nativePathStyle());
 }
 
+// Whether a path goes on from wherever it is read from, rather than from a root of its own:
+// on Windows not from a drive either, so that "C:x.bmp", which goes on from that drive's
+// current folder, is not relative.
+bool isRelativePath(const std::string& path, PathStyle style);
+inline bool isRelativePath(const std::string& path) {
+    return isRelativePath(path, nativePathStyle());
+}
+
 // Whether Windows keeps `name` for a device (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9,
 // also with a superscript digit, CONIN$, CONOUT$), whatever its case and with any extension
 // ("con.bmp", "NUL .txt"): a file of that name opens the device instead, so that a save there

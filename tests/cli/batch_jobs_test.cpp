@@ -110,8 +110,9 @@ TEST_F(BatchJobsTest, ATerminalShowsProgressAndASummaryUnlessQuiet) {
     }
     // Missing, so that its message holds the name too.
     const std::string hostile = in.file("bad\x1b]0;title\x07.bmp");
-    // One line: the path as given, the control characters of the message escaped.
-    const std::string failure = hostile + ": ファイル " + in.file("bad\\033]0;title\\a.bmp") +
+    // One line, the control characters of the path and of the message escaped alike.
+    const std::string escaped = in.file("bad\\033]0;title\\a.bmp");
+    const std::string failure = escaped + ": ファイル " + escaped +
                                 " は開けません。 指定されたファイルが見つかりません。 \n";
     std::filesystem::copy_file(kSamplePath, in.file("good.bmp"));
     const std::vector<std::string> arguments{

@@ -26,19 +26,20 @@ TEST(BatchReport, JsonStringsKeepEveryByteAndStayValidUtf8) {
     for (const auto& c : cases) EXPECT_EQ(jsonString(c.text), c.json) << c.json;
 }
 
-TEST(BatchReport, OneLineForEachStatus) {
+// Every line has every key, so that a reader of one line needs no other to know its shape.
+TEST(BatchReport, OneLineForEachStatusWithEveryKey) {
     EXPECT_EQ(reportLine("in.bmp", "o/in.bmp", {FileOutcome::Status::Converted, "", 1234}, 7),
-              R"({"input":"in.bmp","output":"o/in.bmp","status":"converted","bytes":1234,)"
-              R"("milliseconds":7})"
+              R"({"input":"in.bmp","output":"o/in.bmp","status":"converted","message":null,)"
+              R"("bytes":1234,"milliseconds":7})"
               "\n");
     EXPECT_EQ(reportLine("in.bmp", "o/in.bmp", {FileOutcome::Status::Skipped, "", 99}, 0),
-              R"({"input":"in.bmp","output":"o/in.bmp","status":"skipped","bytes":99,)"
-              R"("milliseconds":0})"
+              R"({"input":"in.bmp","output":"o/in.bmp","status":"skipped","message":null,)"
+              R"("bytes":99,"milliseconds":0})"
               "\n");
     EXPECT_EQ(
         reportLine("x", "o/x", {FileOutcome::Status::Failed, "無効です.\r\n次", 0}, 3),
         R"({"input":"x","output":"o/x","status":"failed","message":"無効です.\u000d\u000a次",)"
-        R"("milliseconds":3})"
+        R"("bytes":null,"milliseconds":3})"
         "\n");
 }
 

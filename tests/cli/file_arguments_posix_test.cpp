@@ -328,12 +328,18 @@ TEST_F(FileArgumentsTest, ARerunSkipsWhatIsUpToDateAndReportsEveryInput) {
         std::string begins;
         std::string holds;
     } expected[] = {
-        {R"({"input":"in.bmp","output":"o/in.bmp","status":"skipped","bytes":4,)", ""},
-        {R"({"input":"a/same.bmp","output":"o/same.bmp","status":"converted","bytes":)" + size, ""},
-        {R"({"input":"b/other.bmp","output":"o/other.bmp","status":"converted","bytes":)" + size,
+        {R"({"input":"in.bmp","output":"o/in.bmp","status":"skipped","message":null,"bytes":4,)",
+         ""},
+        {R"({"input":"a/same.bmp","output":"o/same.bmp","status":"converted","message":null,)"
+         R"("bytes":)" +
+             size,
+         ""},
+        {R"({"input":"b/other.bmp","output":"o/other.bmp","status":"converted","message":null,)"
+         R"("bytes":)" +
+             size,
          ""},
         {R"({"input":"broken.bmp","output":"o/broken.bmp","status":"failed","message":")",
-         R"(","milliseconds":)"},
+         R"(","bytes":null,"milliseconds":)"},
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_EQ(lines[i].rfind(expected[i].begins, 0), 0u) << lines[i];

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,168 @@ TEST(CliOptions, AShardIsKOfN) {
     options = parseOptions({"--shard", "5/6", "--output-dir", "o", "0", "1"});
     keepOwnShard(options);
     EXPECT_TRUE(options.inputs.empty());
+}
+
+using Variables = std::map<std::string, std::string>;
+
+Environment environmentOf(const Variables& variables) {
+    return [variables](const std::string& name) -> std::optional<std::string> {
+        const auto found = variables.find(name);
+        if (found == variables.end()) return std::nullopt;
+        return found->second;
+    };
+}
+
+Shard shardFrom(const std::string& form, const Variables& variables) {
+    const Options options =
+        parseOptions({"--shard", form, "--output-dir", "o", "a"}, environmentOf(variables));
+    return *options.shard;
+}
+
+// A scheduler's numbering, whatever it starts at and however it steps, becomes K/N; one that
+// does not number one task of the whole array is refused with the variable it is wrong in.
+TEST(CliOptions, AShardFromTheSchedulersVariables) {
+    const struct {
+        const char* form;
+        Variables variables;
+        std::uint64_t index, count;
+    } taken[] = {
+        // --array=1-8: the last task is the eighth shard.
+        {"slurm",
+         {{"SLURM_ARRAY_TASK_ID", "8"},
+          {"SLURM_ARRAY_TASK_MIN", "1"},
+          {"SLURM_ARRAY_TASK_MAX", "8"},
+          {"SLURM_ARRAY_TASK_COUNT", "8"},
+          {"SLURM_ARRAY_TASK_STEP", "1"}},
+         7,
+         8},
+        // Without the maximum and the step, as older versions give it.
+        {"slurm",
+         {{"SLURM_ARRAY_TASK_ID", "0"},
+          {"SLURM_ARRAY_TASK_MIN", "0"},
+          {"SLURM_ARRAY_TASK_COUNT", "4"}},
+         0,
+         4},
+        // --array=4-18:2
+        {"slurm",
+         {{"SLURM_ARRAY_TASK_ID", "10"},
+          {"SLURM_ARRAY_TASK_MIN", "4"},
+          {"SLURM_ARRAY_TASK_MAX", "18"},
+          {"SLURM_ARRAY_TASK_COUNT", "8"},
+          {"SLURM_ARRAY_TASK_STEP", "2"}},
+         3,
+         8},
+        {"k8s", {{"JOB_COMPLETION_INDEX", "3"}, {"JOB_COMPLETIONS", "8"}}, 3, 8},
+        {"env:PART/PARTS", {{"PART", "0"}, {"PARTS", "1"}}, 0, 1},
+        {"env:_i9/N", {{"_i9", "999999998"}, {"N", "999999999"}}, 999'999'998, 999'999'999},
+    };
+    for (const auto& c : taken) {
+        SCOPED_TRACE(c.form);
+        const Shard shard = shardFrom(c.form, c.variables);
+        EXPECT_EQ(shard.index, c.index);
+        EXPECT_EQ(shard.count, c.count);
+    }
+
+    const Variables oneBased{{"SLURM_ARRAY_TASK_ID", "8"},
+                             {"SLURM_ARRAY_TASK_MIN", "1"},
+                             {"SLURM_ARRAY_TASK_MAX", "8"},
+                             {"SLURM_ARRAY_TASK_COUNT", "8"}};
+    const auto with = [&oneBased](const std::string& name, const std::string& value) {
+        Variables variables = oneBased;
+        variables[name] = value;
+        return variables;
+    };
+    const auto without = [&oneBased](const std::string& name) {
+        Variables variables = oneBased;
+        variables.erase(name);
+        return variables;
+    };
+    const struct {
+        const char* form;
+        Variables variables;
+        const char* message;
+    } refused[] = {
+        {"slurm", with("SLURM_ARRAY_TASK_ID", "9"),
+         "--shard slurm: SLURM_ARRAY_TASK_ID 9 is not one of the 8 tasks from 1 in steps of 1"},
+        {"slurm", with("SLURM_ARRAY_TASK_ID", "0"), "SLURM_ARRAY_TASK_ID 0 is not one of"},
+        // --array=0-3 where the command was written for 8, and ids listed one by one.
+        {"slurm", with("SLURM_ARRAY_TASK_MAX", "3"),
+         "--shard slurm: SLURM_ARRAY_TASK_COUNT 8 does not match an array from 1 to 3 in steps "
+         "of 1"},
+        {"slurm", with("SLURM_ARRAY_TASK_MAX", "20"), "does not match an array from 1 to 20"},
+        {"slurm", with("SLURM_ARRAY_TASK_STEP", "2"),
+         "does not match an array from 1 to 8 in steps of 2"},
+        {"slurm", with("SLURM_ARRAY_TASK_MAX", "0"), "does not match an array from 1 to 0"},
+        {"slurm", without("SLURM_ARRAY_TASK_ID"),
+         "--shard slurm: SLURM_ARRAY_TASK_ID is not set; --shard slurm numbers the tasks of a job "
+         "array"},
+        {"slurm", without("SLURM_ARRAY_TASK_MIN"), "SLURM_ARRAY_TASK_MIN is not set"},
+        {"slurm", without("SLURM_ARRAY_TASK_COUNT"), "SLURM_ARRAY_TASK_COUNT is not set"},
+        {"slurm", with("SLURM_ARRAY_TASK_COUNT", "0"), "SLURM_ARRAY_TASK_COUNT is 0"},
+        {"slurm", with("SLURM_ARRAY_TASK_STEP", "0"), "SLURM_ARRAY_TASK_STEP is 0"},
+        {"slurm", with("SLURM_ARRAY_TASK_ID", ""), R"(SLURM_ARRAY_TASK_ID holds "", not a number)"},
+        {"slurm", with("SLURM_ARRAY_TASK_ID", " 8"), R"(holds " 8", not a number)"},
+        {"slurm", with("SLURM_ARRAY_TASK_ID", "+8"), "not a number"},
+        {"slurm", with("SLURM_ARRAY_TASK_ID", "0x8"), "not a number"},
+        {"slurm", with("SLURM_ARRAY_TASK_ID", "８"), "not a number"},
+        {"slurm", with("SLURM_ARRAY_TASK_COUNT", "1000000000"), "not a number of up to 9 digits"},
+        // Whatever the variable holds, the message stays one short line.
+        {"slurm", with("SLURM_ARRAY_TASK_MAX", "8\n\x1b[2J" + std::string(100, '9')),
+         R"(SLURM_ARRAY_TASK_MAX holds "8\n\033[2J999999999999999999...", not a number)"},
+        {"k8s",
+         {{"JOB_COMPLETION_INDEX", "8"}, {"JOB_COMPLETIONS", "8"}},
+         "--shard k8s: JOB_COMPLETION_INDEX 8 is not below JOB_COMPLETIONS 8"},
+        {"k8s", {{"JOB_COMPLETION_INDEX", "0"}, {"JOB_COMPLETIONS", "0"}}, "is not below"},
+        {"k8s",
+         {{"JOB_COMPLETION_INDEX", "3"}},
+         "--shard k8s: JOB_COMPLETIONS is not set; --shard k8s reads both in a pod of an Indexed "
+         "Job"},
+        {"env:I/N", {{"I", "1"}}, "--shard env:I/N: N is not set"},
+        {"env:I/N", {{"I", "-1"}, {"N", "2"}}, "--shard env:I/N: I holds \"-1\", not a number"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.form + ::testing::PrintToString(c.variables));
+        try {
+            (void)shardFrom(c.form, c.variables);
+            ADD_FAILURE() << "taken";
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+
+    // Forms that name no variables, and those that would read any.
+    for (const char* bad :
+         {"Slurm", "slurm/8", "k8s/8", "env:", "env:I", "env:/N", "env:I/", "env:1I/N", "env:I-J/N",
+          "env:I/N/M", "env:I /N", "env:$I/N", "env:I/N\n"}) {
+        EXPECT_THROW(shardFrom(bad, {{"I", "0"}, {"N", "2"}}), UsageError) << bad;
+    }
+    // The last --shard counts, and only its variables are read; outside a batch the batch
+    // is what is missing.
+    EXPECT_EQ(parseOptions({"--shard", "slurm", "--shard", "1/2", "--output-dir", "o", "a"},
+                           environmentOf({}))
+                  .shard->index,
+              1u);
+    try {
+        (void)parseOptions({"--shard", "slurm", "a", "b"}, environmentOf({}));
+        ADD_FAILURE() << "taken";
+    } catch (const UsageError& error) {
+        EXPECT_NE(std::string(error.what()).find("--shard divides a batch"), std::string::npos);
+    }
+}
+
+TEST(CliOptions, TheReportPathTakesTheShardsIndex) {
+    const auto reportOf = [](const Arguments& arguments) {
+        return parseOptions(arguments, environmentOf({{"JOB_COMPLETION_INDEX", "5"},
+                                                      {"JOB_COMPLETIONS", "6"}}))
+            .report;
+    };
+    EXPECT_EQ(reportOf({"--shard", "3/8", "--report", "out/{shard}/r-{shard}.jsonl", "--output-dir",
+                        "o", "a"}),
+              "out/3/r-3.jsonl");
+    EXPECT_EQ(reportOf({"--shard", "k8s", "--report=r{shard}{shard", "--output-dir", "o", "a"}),
+              "r5{shard");
+    EXPECT_EQ(reportOf({"--report", "{Shard}{}", "--output-dir", "o", "a"}), "{Shard}{}");
+    EXPECT_THROW(reportOf({"--report", "r-{shard}.jsonl", "--output-dir", "o", "a"}), UsageError);
 }
 
 TEST(CliOptions, InPlaceEveryFileIsAnInput) {

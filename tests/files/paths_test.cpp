@@ -62,6 +62,22 @@ TEST(Paths, WindowsKnowsBothSeparatorsDrivesSharesAndPrefixes) {
     EXPECT_EQ(joinedPath("C:", "a.bmp", PathStyle::Windows), "C:a.bmp");
 }
 
+TEST(Paths, ARelativePathHasNoRootOfItsOwn) {
+    for (const char* path : {"a.bmp", "a/b.bmp", "./a.bmp", "../a.bmp", "C:a.bmp", "a\\b.bmp"}) {
+        EXPECT_TRUE(isRelativePath(path, PathStyle::Posix)) << path;
+    }
+    for (const char* path : {"/a.bmp", "//server/a.bmp"}) {
+        EXPECT_FALSE(isRelativePath(path, PathStyle::Posix)) << path;
+    }
+    for (const char* path : {"a.bmp", "a\\b.bmp", "a/b.bmp", ".\\a.bmp", "..\\a.bmp"}) {
+        EXPECT_TRUE(isRelativePath(path, PathStyle::Windows)) << path;
+    }
+    for (const char* path : {"C:\\a.bmp", "C:a.bmp", "c:/a.bmp", "\\a.bmp", "/a.bmp",
+                             "\\\\server\\share\\a.bmp", "\\\\?\\C:\\a.bmp"}) {
+        EXPECT_FALSE(isRelativePath(path, PathStyle::Windows)) << path;
+    }
+}
+
 TEST(Paths, WindowsDeviceNamesAreKnownInAnyCaseAndWithAnyExtension) {
     for (const char* name :
          {"CON", "con", "NUL", "nul.bmp", "Aux.tar.gz", "PRN", "COM1", "com9.bmp", "LPT1", "lpt0",
