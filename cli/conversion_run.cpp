@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "cli/batch_run.h"
 #include "cli/file_arguments.h"
@@ -19,6 +21,8 @@
 #include "files/file_io.h"
 #include "files/file_status.h"
 #include "files/native_path.h"
+#include "files/paths.h"
+#include "files/temporary_files.h"
 #include "picture/errors.h"
 #include "text/final_stop.h"
 #include "text/str_to_int.h"
@@ -155,8 +159,18 @@ int runConversions(const Options& options, ReportFile& report, std::ostream& pro
         return 1;
     }
 
+    // A run killed outright (SIGKILL, the out-of-memory killer) leaves its temporaries where
+    // the file system has no unnamed files, and only a rerun can remove them.
+    if (!options.outputDir.empty()) {
+        std::vector<std::string> names;
+        names.reserve(options.inputs.size());
+        for (const std::string& input : options.inputs) {
+            names.push_back(fileNameOf(batchOutputFor(options, input)));
+        }
+        removeLeftoverTemporaries(options.outputDir, names);
+    }
+
     // Each save still syncs its folder, through one descriptor for the batch.
-    const KeptFolders keptFolders;
     return runBatch(
         options,
         [&converter](const std::string& input, const std::string& output) -> FileOutcome {

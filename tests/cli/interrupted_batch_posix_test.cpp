@@ -1,5 +1,6 @@
 // A second SIGINT or SIGTERM ends a batch at once, in the middle of a save: the save's
-// temporary file goes with it, even where the file system gives no unnamed files.
+// temporary file goes with it, even where the file system gives no unnamed files. What SIGKILL
+// leaves there, the next run into the folder removes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,12 +8,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "cli/batch_run.h"
+#include "cli_program.h"
 #include "files/file_calls.h"
 #include "tests/files/scratch_folder_support.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
@@ -100,6 +103,59 @@ TEST(InterruptedBatch, ASecondSignalLeavesNoTemporaryFile) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
         EXPECT_EQ(folder.names(), std::set<std::string>{});
     }
+}
+
+TEST(InterruptedBatch, WhatAKilledRunLeavesTheRerunRemoves) {
+    testing::ScratchFolder folder;
+    const std::filesystem::path out = folder.path() / "out";
+    const std::string input = folder.file("a.bmp");
+    std::filesystem::copy_file(RECOLOR_SAMPLE_PATH, input);
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        refuseUnnamed = true;
+        toParent = channel[1];
+        file_calls::setFaultHook(pauseBeforeRename);
+        cli::Options options;
+        options.mode = cli::Options::Mode::Batch;
+        options.inputs = {input};
+        options.outputDir = out.string();
+        options.jobs = 1;
+        std::filesystem::create_directory(out);
+        std::ostringstream ignored;
+        cli::runBatch(
+            options,
+            [&](const std::string&, const std::string& output) {
+                testing::saveBmpFile(Picture::create(4, 4, PixelFormat{24, {}}), output);
+                return cli::FileOutcome{cli::FileOutcome::Status::Converted, "", 0};
+            },
+            ignored, ignored, false, 0, nullptr);
+        ::_exit(0);  // the save never reached the pause
+    }
+    ::close(channel[1]);
+    char ready = 0;
+    const bool paused = ::read(channel[0], &ready, 1) == 1;
+    ::close(channel[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(paused);
+    const std::set<std::string> leftBehind = testing::namesIn(out);
+    // Another output's, which this run does not write: perhaps another shard's, still alive.
+    const std::string others = ".b.bmp.abcd0123.recolor-tmp";
+    testing::writeBytes((out / others).string(), {1});
+
+    const testing::ScratchFolder logs;
+    const testing::ProgramRun rerun = testing::runCli(
+        {"--steps", "2", "--skip-existing", "--output-dir", out.string(), input}, logs.path());
+
+    ASSERT_EQ(leftBehind.size(), 1u);
+    EXPECT_TRUE(leftBehind.begin()->starts_with(".a.bmp.")) << *leftBehind.begin();
+    EXPECT_EQ(rerun.status, 0) << rerun.err;
+    EXPECT_EQ(testing::namesIn(out), (std::set<std::string>{"a.bmp", others}));
 }
 
 }  // namespace
