@@ -16,7 +16,7 @@
 
 #include "cli/batch_run.h"
 #include "cli_program.h"
-#include "files/file_calls.h"
+#include "tests/files/paused_child_posix.h"
 #include "tests/files/scratch_folder_support.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
 
@@ -24,20 +24,23 @@ namespace recolor {
 namespace {
 
 using file_calls::Call;
-using file_calls::Fault;
 
-bool refuseUnnamed = false;
-int toParent = -1;
-
-// Stops the save just before its rename, when the new file has its temporary name.
-Fault pauseBeforeRename(Call call) {
-    if (call == Call::OpenUnnamed && refuseUnnamed) return {EOPNOTSUPP};
-    if (call == Call::Rename) {
-        const char ready = 'r';
-        [[maybe_unused]] const ssize_t told = ::write(toParent, &ready, 1);
-        for (;;) ::pause();
-    }
-    return {};
+// A batch of one file into `outputDir`, which saves `picture` for it.
+void runOneFileBatch(const std::string& input, const std::string& outputDir,
+                     const Picture& picture) {
+    cli::Options options;
+    options.mode = cli::Options::Mode::Batch;
+    options.inputs = {input};
+    options.outputDir = outputDir;
+    options.jobs = 1;
+    std::ostringstream ignored;
+    cli::runBatch(
+        options,
+        [&](const std::string&, const std::string& output) {
+            testing::saveBmpFile(picture, output);
+            return cli::FileOutcome{cli::FileOutcome::Status::Converted, "", 0};
+        },
+        ignored, ignored, false, 0, nullptr);
 }
 
 TEST(InterruptedBatch, ASecondSignalLeavesNoTemporaryFile) {
@@ -57,37 +60,14 @@ TEST(InterruptedBatch, ASecondSignalLeavesNoTemporaryFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::ScratchFolder folder;
-        int channel[2];
-        ASSERT_EQ(::pipe(channel), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(channel[0]);
+        // Stopped just before the rename, when the new file has its temporary name.
+        const auto [child, paused] = testing::startPausedChild(Call::Rename, c.refuseUnnamed, [&] {
             // As an interactive shell starts it, whatever the test runner ignores.
             ::signal(SIGINT, SIG_DFL);
             ::signal(SIGTERM, SIG_DFL);
-            refuseUnnamed = c.refuseUnnamed;
-            toParent = channel[1];
-            file_calls::setFaultHook(pauseBeforeRename);
-            cli::Options options;
-            options.mode = cli::Options::Mode::Batch;
-            options.inputs = {"picture.bmp"};
-            options.outputDir = folder.path().string();
-            options.jobs = 1;
-            std::ostringstream ignored;
-            cli::runBatch(
-                options,
-                [&](const std::string&, const std::string& output) {
-                    testing::saveBmpFile(picture, output);
-                    return cli::FileOutcome{cli::FileOutcome::Status::Converted, "", 0};
-                },
-                ignored, ignored, false, 0, nullptr);
-            ::_exit(0);  // the save never reached the pause
-        }
-        ::close(channel[1]);
-        char ready = 0;
-        const bool paused = ::read(channel[0], &ready, 1) == 1;
-        ::close(channel[0]);
+            runOneFileBatch("picture.bmp", folder.path().string(), picture);
+        });
+        ASSERT_GT(child, 0);
         // Signals are sent until one ends the process: two sent at once may arrive as one.
         int status = 0;
         for (int sent = 0; sent < 500 && ::waitpid(child, &status, WNOHANG) == 0; ++sent) {
@@ -110,38 +90,12 @@ TEST(InterruptedBatch, WhatAKilledRunLeavesTheRerunRemoves) {
     const std::filesystem::path out = folder.path() / "out";
     const std::string input = folder.file("a.bmp");
     std::filesystem::copy_file(RECOLOR_SAMPLE_PATH, input);
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(channel[0]);
-        refuseUnnamed = true;
-        toParent = channel[1];
-        file_calls::setFaultHook(pauseBeforeRename);
-        cli::Options options;
-        options.mode = cli::Options::Mode::Batch;
-        options.inputs = {input};
-        options.outputDir = out.string();
-        options.jobs = 1;
-        std::filesystem::create_directory(out);
-        std::ostringstream ignored;
-        cli::runBatch(
-            options,
-            [&](const std::string&, const std::string& output) {
-                testing::saveBmpFile(Picture::create(4, 4, PixelFormat{24, {}}), output);
-                return cli::FileOutcome{cli::FileOutcome::Status::Converted, "", 0};
-            },
-            ignored, ignored, false, 0, nullptr);
-        ::_exit(0);  // the save never reached the pause
-    }
-    ::close(channel[1]);
-    char ready = 0;
-    const bool paused = ::read(channel[0], &ready, 1) == 1;
-    ::close(channel[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    std::filesystem::create_directory(out);
+    const auto [child, paused] = testing::startPausedChild(Call::Rename, true, [&] {
+        runOneFileBatch(input, out.string(), Picture::create(4, 4, PixelFormat{24, {}}));
+    });
+    ASSERT_GT(child, 0);
+    testing::killedOutright(child);
     ASSERT_TRUE(paused);
     const std::set<std::string> leftBehind = testing::namesIn(out);
     // Another output's, which this run does not write: perhaps another shard's, still alive.

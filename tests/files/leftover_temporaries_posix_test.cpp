@@ -14,6 +14,7 @@
 
 #include "files/file_calls.h"
 #include "files/temporary_files.h"
+#include "tests/files/paused_child_posix.h"
 #include "tests/files/scratch_folder_support.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
 
@@ -21,7 +22,6 @@ namespace recolor {
 namespace {
 
 using file_calls::Call;
-using file_calls::Fault;
 
 TEST(LeftoverTemporaries, OnlyTheTemporaryNamesOfTheGivenFilesAreRemoved) {
     const std::string longName = std::string(150, 'n') + ".bmp";
@@ -70,21 +70,6 @@ TEST(LeftoverTemporaries, OnlyTheTemporaryNamesOfTheGivenFilesAreRemoved) {
     EXPECT_EQ(removeLeftoverTemporaries(folder.file("missing"), {"photo.bmp"}), 0u);
 }
 
-// The saving child stops at `pauseAt` once it has told the parent through `toParent`.
-bool refuseUnnamed = false;
-Call pauseAt = Call::Write;
-int toParent = -1;
-
-Fault pauseWhenPlanned(Call call) {
-    if (call == Call::OpenUnnamed && refuseUnnamed) return {EOPNOTSUPP};
-    if (call == pauseAt) {
-        const char ready = 'r';
-        [[maybe_unused]] const ssize_t told = ::write(toParent, &ready, 1);
-        for (;;) ::pause();
-    }
-    return {};
-}
-
 TEST(LeftoverTemporaries, ALiveWritersFileStaysAndAKilledOnesGoes) {
     const struct {
         const char* name;
@@ -99,34 +84,16 @@ TEST(LeftoverTemporaries, ALiveWritersFileStaysAndAKilledOnesGoes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing::ScratchFolder folder;
-        int channel[2];
-        ASSERT_EQ(::pipe(channel), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(channel[0]);
-            refuseUnnamed = c.refuseUnnamed;
-            pauseAt = c.pauseAt;
-            toParent = channel[1];
-            file_calls::setFaultHook(pauseWhenPlanned);
-            try {
-                testing::saveBmpFile(picture, folder.file("photo.bmp"));
-            } catch (...) {
-            }
-            ::_exit(0);  // the save never reached the pause
-        }
-        ::close(channel[1]);
-        char ready = 0;
-        const bool paused = ::read(channel[0], &ready, 1) == 1;
-        ::close(channel[0]);
+        const auto [child, paused] = testing::startPausedChild(c.pauseAt, c.refuseUnnamed, [&] {
+            testing::saveBmpFile(picture, folder.file("photo.bmp"));
+        });
+        ASSERT_GT(child, 0);
         const std::set<std::string> writing = folder.names();
 
         const std::size_t whileAlive =
             removeLeftoverTemporaries(folder.path().string(), {"photo.bmp"});
         const std::set<std::string> afterLiveCleaning = folder.names();
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        testing::killedOutright(child);
         const std::set<std::string> leftBehind = folder.names();
         const std::size_t afterDeath =
             removeLeftoverTemporaries(folder.path().string(), {"photo.bmp"});
