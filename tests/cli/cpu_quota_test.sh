@@ -73,5 +73,6 @@ workers() {
 outside=$(workers "")
 inside=$(workers "$group/cgroup.procs")
 echo "workers: $outside without a quota, $inside with one processor's"
-((outside >= 2)) || { echo "the batch without a quota started $outside workers"; exit 1; }
+# A quota or affinity of one processor around this test already leaves nothing to show.
+((outside >= 2)) || skip "the batch without a quota of its own started $outside workers"
 ((inside == 1)) || { echo "the batch with one processor's quota started $inside workers"; exit 1; }
