@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -94,6 +95,19 @@ class Converter {
     ChannelTables additive_;
 };
 
+// A run killed outright (SIGKILL, the out-of-memory killer) leaves its temporaries where the
+// file system has no unnamed files, and only a later run can remove them: the batch's own
+// outputs' ones, each folder listed once.
+void removeLeftovers(const Options& options) {
+    std::map<std::string, std::vector<std::string>> namesByFolder;
+    for (const std::string& input : options.inputs) {
+        const std::string output = batchOutputFor(options, input);
+        if (output == kStandardStream) continue;
+        namesByFolder[folderOf(output)].push_back(fileNameOf(output));
+    }
+    for (const auto& [folder, names] : namesByFolder) removeLeftoverTemporaries(folder, names);
+}
+
 // What the error box would show for the failure being handled.
 std::string currentFailure() { return withFinalStop(userMessage(std::current_exception())); }
 
@@ -159,16 +173,7 @@ int runConversions(const Options& options, ReportFile& report, std::ostream& pro
         return 1;
     }
 
-    // A run killed outright (SIGKILL, the out-of-memory killer) leaves its temporaries where
-    // the file system has no unnamed files, and only a rerun can remove them.
-    if (!options.outputDir.empty()) {
-        std::vector<std::string> names;
-        names.reserve(options.inputs.size());
-        for (const std::string& input : options.inputs) {
-            names.push_back(fileNameOf(batchOutputFor(options, input)));
-        }
-        removeLeftoverTemporaries(options.outputDir, names);
-    }
+    removeLeftovers(options);
 
     // Each save still syncs its folder, through one descriptor for the batch.
     return runBatch(

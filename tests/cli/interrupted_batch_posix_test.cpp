@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "cli/batch_run.h"
 #include "cli_program.h"
@@ -25,13 +26,14 @@ namespace {
 
 using file_calls::Call;
 
-// A batch of one file into `outputDir`, which saves `picture` for it.
+// A batch of one file into `outputDir` (none: in place), which saves `picture` for it.
 void runOneFileBatch(const std::string& input, const std::string& outputDir,
                      const Picture& picture) {
     cli::Options options;
     options.mode = cli::Options::Mode::Batch;
     options.inputs = {input};
     options.outputDir = outputDir;
+    options.inPlace = outputDir.empty();
     options.jobs = 1;
     std::ostringstream ignored;
     cli::runBatch(
@@ -86,30 +88,38 @@ TEST(InterruptedBatch, ASecondSignalLeavesNoTemporaryFile) {
 }
 
 TEST(InterruptedBatch, WhatAKilledRunLeavesTheRerunRemoves) {
-    testing::ScratchFolder folder;
-    const std::filesystem::path out = folder.path() / "out";
-    const std::string input = folder.file("a.bmp");
-    std::filesystem::copy_file(RECOLOR_SAMPLE_PATH, input);
-    std::filesystem::create_directory(out);
-    const auto [child, paused] = testing::startPausedChild(Call::Rename, true, [&] {
-        runOneFileBatch(input, out.string(), Picture::create(4, 4, PixelFormat{24, {}}));
-    });
-    ASSERT_GT(child, 0);
-    testing::killedOutright(child);
-    ASSERT_TRUE(paused);
-    const std::set<std::string> leftBehind = testing::namesIn(out);
-    // Another output's, which this run does not write: perhaps another shard's, still alive.
-    const std::string others = ".b.bmp.abcd0123.recolor-tmp";
-    testing::writeBytes((out / others).string(), {1});
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "into a folder");
+        testing::ScratchFolder folder;
+        const std::filesystem::path out = inPlace ? folder.path() : folder.path() / "out";
+        const std::string input = folder.file("a.bmp");
+        std::filesystem::copy_file(RECOLOR_SAMPLE_PATH, input);
+        std::filesystem::create_directories(out);
+        const auto [child, paused] = testing::startPausedChild(Call::Rename, true, [&] {
+            runOneFileBatch(input, inPlace ? "" : out.string(),
+                            Picture::create(4, 4, PixelFormat{24, {}}));
+        });
+        ASSERT_GT(child, 0);
+        testing::killedOutright(child);
+        ASSERT_TRUE(paused);
+        std::set<std::string> leftBehind = testing::namesIn(out);
+        leftBehind.erase("a.bmp");
+        // Another output's, which this run does not write: perhaps another shard's, still alive.
+        const std::string others = ".b.bmp.abcd0123.recolor-tmp";
+        testing::writeBytes((out / others).string(), {1});
 
-    const testing::ScratchFolder logs;
-    const testing::ProgramRun rerun = testing::runCli(
-        {"--steps", "2", "--skip-existing", "--output-dir", out.string(), input}, logs.path());
+        const testing::ScratchFolder logs;
+        const testing::ProgramRun rerun =
+            testing::runCli(inPlace ? std::vector<std::string>{"--steps", "2", "--in-place", input}
+                                    : std::vector<std::string>{"--steps", "2", "--skip-existing",
+                                                               "--output-dir", out.string(), input},
+                            logs.path());
 
-    ASSERT_EQ(leftBehind.size(), 1u);
-    EXPECT_TRUE(leftBehind.begin()->starts_with(".a.bmp.")) << *leftBehind.begin();
-    EXPECT_EQ(rerun.status, 0) << rerun.err;
-    EXPECT_EQ(testing::namesIn(out), (std::set<std::string>{"a.bmp", others}));
+        ASSERT_EQ(leftBehind.size(), 1u);
+        EXPECT_TRUE(leftBehind.begin()->starts_with(".a.bmp.")) << *leftBehind.begin();
+        EXPECT_EQ(rerun.status, 0) << rerun.err;
+        EXPECT_EQ(testing::namesIn(out), (std::set<std::string>{"a.bmp", others}));
+    }
 }
 
 }  // namespace
