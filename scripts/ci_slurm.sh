@@ -35,7 +35,9 @@ stop_cluster() {
         kill -9 "$pid" 2>/dev/null || true
     done
     if ((status != 0)); then
-        for log in "$state"/*.log "$state"/munge/*.log; do [[ ! -f $log ]] || { echo "== $log"; tail -n 20 "$log"; }; done
+        for log in "$state"/*.log "$state"/munge/*.log; do
+            [[ ! -f $log ]] || { echo "== $log"; tail -n 20 "$log"; }
+        done
     fi
     rm -rf "$state"
     exit "$status"
@@ -106,7 +108,8 @@ for _ in $(seq 100); do
     sinfo -h -N -o %t 2>/dev/null | grep -Eq '^(idle|mix|alloc)' && break
     sleep 0.2
 done
-sinfo -h -N -o %t | grep -Eq '^(idle|mix|alloc)' || { echo "ci_slurm.sh: the node is not up" >&2; exit 1; }
+sinfo -h -N -o %t | grep -Eq '^(idle|mix|alloc)' ||
+    { echo "ci_slurm.sh: the node is not up" >&2; exit 1; }
 
 # 11 colourings of each good BMP Suite picture: 297 files, each different.
 work=$state/work
@@ -186,7 +189,8 @@ check() { echo "ci_slurm.sh: $*" >&2; failed=1; }
 diff <(cd "$work/expected" && ls -A) <(cd "$work/out" && ls -A) >/dev/null ||
     check "the output folder does not hold exactly the outputs"
 for expected in "$work"/expected/*; do
-    cmp -s "$expected" "$work/out/$(basename "$expected")" || check "$(basename "$expected") differs"
+    name=$(basename "$expected")
+    cmp -s "$expected" "$work/out/$name" || check "$name differs"
 done
 leftovers=$(find "$state/work" -name '*.recolor-tmp' | wc -l)
 ((leftovers == 0)) || check "$leftovers temporaries left"
@@ -195,6 +199,6 @@ reported=$(cat "$work"/reports/2.*.jsonl | sed -n 's/^{"input":"\([^"]*\)".*/\1/
     check "the second run's reports do not name every input exactly once"
 statuses=$(cat "$work"/reports/2.*.jsonl | grep -o '"status":"[a-z]*"' | sort | uniq -c)
 if grep -q failed <<<"$statuses"; then check "a file failed: $statuses"; fi
-converted=$(grep -c '"status":"converted"' "$work"/reports/2.*.jsonl | awk -F: '{n += $2} END {print n}')
+converted=$(cat "$work"/reports/2.*.jsonl | grep -c '"status":"converted"' || true)
 ((failed == 0)) || exit 1
 echo "Second run: $converted converted, the rest skipped; $total outputs as one process writes them"
