@@ -4,12 +4,9 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <ostream>
-#include <string>
 #include <system_error>
-#include <vector>
 
 #include "cli/batch_run.h"
 #include "cli/file_arguments.h"
@@ -22,8 +19,6 @@
 #include "files/file_io.h"
 #include "files/file_status.h"
 #include "files/native_path.h"
-#include "files/paths.h"
-#include "files/temporary_files.h"
 #include "picture/errors.h"
 #include "text/final_stop.h"
 #include "text/str_to_int.h"
@@ -95,19 +90,6 @@ class Converter {
     ChannelTables additive_;
 };
 
-// A run killed outright (SIGKILL, the out-of-memory killer) leaves its temporaries where the
-// file system has no unnamed files, and only a later run can remove them: the batch's own
-// outputs' ones, each folder listed once.
-void removeLeftovers(const Options& options) {
-    std::map<std::string, std::vector<std::string>> namesByFolder;
-    for (const std::string& input : options.inputs) {
-        const std::string output = batchOutputFor(options, input);
-        if (output == kStandardStream) continue;
-        namesByFolder[folderOf(output)].push_back(fileNameOf(output));
-    }
-    for (const auto& [folder, names] : namesByFolder) removeLeftoverTemporaries(folder, names);
-}
-
 // What the error box would show for the failure being handled.
 std::string currentFailure() { return withFinalStop(userMessage(std::current_exception())); }
 
@@ -173,9 +155,10 @@ int runConversions(const Options& options, ReportFile& report, std::ostream& pro
         return 1;
     }
 
-    removeLeftovers(options);
+    removeLeftoverTemporaries(options);
 
     // Each save still syncs its folder, through one descriptor for the batch.
+    const KeptFolders keptFolders;
     return runBatch(
         options,
         [&converter](const std::string& input, const std::string& output) -> FileOutcome {
