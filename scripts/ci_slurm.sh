@@ -29,13 +29,15 @@ stop_cluster() {
         ((${#jobs_submitted[@]} == 0)) || [[ -z $(squeue -h 2>/dev/null) ]] && break
         sleep 0.1
     done
+    # So would a recolor-cli that escaped its job; only these name the folder.
+    for pid in $(pgrep -f -- "$state/work" || true); do kill -9 "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do
         for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
         kill -9 "$pid" 2>/dev/null || true
     done
     if ((status != 0)); then
-        for log in "$state"/*.log "$state"/munge/*.log; do
+        for log in "$state"/*.log "$state"/munge/*.log "$state"/work/logs/*; do
             [[ ! -f $log ]] || { echo "== $log"; tail -n 20 "$log"; }
         done
     fi
@@ -111,9 +113,30 @@ done
 sinfo -h -N -o %t | grep -Eq '^(idle|mix|alloc)' ||
     { echo "ci_slurm.sh: the node is not up" >&2; exit 1; }
 
-# 11 colourings of each good BMP Suite picture: 297 files, each different.
+# The README's recipe, its /data the work folder, as the batch script of an array of the size
+# it gives, each task on one processor, so that a task stopped half-way leaves the rest of its
+# shard undone. The script execs recolor-cli: proctrack/linuxproc finds a job's processes by
+# their parents, and loses one whose shell a cancel ended first.
+readme=$root/README.md
+array=$(sed -n 's/^ *# a Slurm job array (#SBATCH --array=\([0-9]*-[0-9]*\).*/\1/p' "$readme")
+recipe=$(sed -n '/^ *# a Slurm job array/{n;p;q}' "$readme" | sed 's/^ *//')
+[[ -n $array && $recipe == "recolor-cli "* && $recipe == *"/data/out"* ]] ||
+    { echo "ci_slurm.sh: no Slurm array recipe in $readme" >&2; exit 1; }
+first_task=${array%-*}
+tasks=$((${array#*-} - first_task + 1))
 work=$state/work
-mkdir -p "$work/in" "$work/out" "$work/reports" "$work/logs"
+mkdir -p "$work/in" "$work/logs"
+cat >"$work/recipe.sh" <<EOF
+#!/bin/bash
+#SBATCH --array=$array
+#SBATCH --output=$work/logs/%A_%a.out
+#SBATCH --cpus-per-task=1
+PATH=$(dirname "$cli"):\$PATH
+exec ${recipe//\/data\//$work/}
+EOF
+echo "The README's recipe in each of $tasks tasks ($array): $recipe"
+
+# 11 colourings of each good BMP Suite picture: 297 files, each different.
 for k in $(seq 0 10); do
     "$cli" --quiet --multiply "$((k * 23)),$((255 - k * 20)),200" --steps 1 \
         --output-dir "$work/gen" "$root"/tests/data/bmpsuite/g/*.bmp
@@ -122,22 +145,6 @@ done
 rmdir "$work/gen"
 find "$work/in" -type f -print0 | sort -z >"$work/list"
 total=$(find "$work/in" -type f | wc -l)
-
-# The README's recipe, as each task of the array runs it, with a report of its own and one
-# processor, so that a task stopped half-way leaves the rest of its shard undone.
-tasks=4
-# Once --shard reads the array itself, this line is: array=1-$tasks shard=slurm
-array=0-$((tasks - 1)) shard="\$SLURM_ARRAY_TASK_ID/$tasks"
-first_task=${array%%-*}
-cat >"$work/recipe.sh" <<EOF
-#!/bin/bash
-#SBATCH --array=$array
-#SBATCH --output=$work/logs/%A_%a.out
-#SBATCH --cpus-per-task=1
-exec "$cli" --steps 2 --quiet --shard "$shard" --skip-existing \\
-    --report "$work/reports/\$RECOLOR_RUN.\$SLURM_ARRAY_TASK_ID.jsonl" \\
-    -0 --files-from "$work/list" --output-dir "$work/out"
-EOF
 
 # The cancelled task meets a named pipe that nobody writes to, so that it is certainly
 # half-way when it is cancelled: every input before the pipe in its shard is reported.
@@ -152,15 +159,17 @@ mv "$pipe" "$work/held.bmp"
 mkfifo "$pipe"
 reported_before=$((${#mine[@]} / 2))
 
-job=$(RECOLOR_RUN=1 sbatch --parsable --export=ALL "$work/recipe.sh")
+job=$(sbatch --parsable "$work/recipe.sh")
 jobs_submitted+=("$job")
-first_report=$work/reports/1.$cancelled.jsonl
+first_report=$work/out/report-$cancelled_shard.jsonl
 for _ in $(seq 300); do
     [[ -f $first_report ]] && (($(wc -l <"$first_report") >= reported_before)) && break
     sleep 0.1
 done
-(($(wc -l <"$first_report") == reported_before)) ||
-    { echo "ci_slurm.sh: task $cancelled did not reach the pipe" >&2; exit 1; }
+if [[ ! -f $first_report ]] || (($(wc -l <"$first_report") != reported_before)); then
+    echo "ci_slurm.sh: task $cancelled did not reach the pipe" >&2
+    exit 1
+fi
 scancel "${job}_$cancelled"
 for _ in $(seq 300); do
     [[ -z $(squeue -h -j "$job" 2>/dev/null) ]] && break
@@ -172,13 +181,18 @@ for t in $(seq "$first_task" $((first_task + tasks - 1))); do
     if ((t == cancelled)); then want=JobState=CANCELLED; else want=JobState=COMPLETED; fi
     [[ $state_of == "$want" ]] || { echo "ci_slurm.sh: task $t: $state_of, not $want" >&2; exit 1; }
 done
-first_done=$(find "$work/out" -type f | wc -l)
+# A cancelled task that lived on would hold its report and write its outputs still.
+if pgrep -f -- "$work/list" >/dev/null; then
+    echo "ci_slurm.sh: a recolor-cli outlived its cancelled task" >&2
+    exit 1
+fi
+first_done=$(find "$work/out" -type f -name '*.bmp' | wc -l)
 echo "First run: task $cancelled cancelled, $first_done of $total files written"
 
 # The picture comes back, and the whole array is submitted again.
 rm "$pipe"
 mv "$work/held.bmp" "$pipe"
-RECOLOR_RUN=2 sbatch --parsable --wait --export=ALL "$work/recipe.sh" >/dev/null ||
+sbatch --parsable --wait "$work/recipe.sh" >/dev/null ||
     { echo "ci_slurm.sh: the second array failed" >&2; cat "$work"/logs/*.out >&2; exit 1; }
 
 # One process over the same list.
@@ -186,19 +200,23 @@ RECOLOR_RUN=2 sbatch --parsable --wait --export=ALL "$work/recipe.sh" >/dev/null
 
 failed=0
 check() { echo "ci_slurm.sh: $*" >&2; failed=1; }
-diff <(cd "$work/expected" && ls -A) <(cd "$work/out" && ls -A) >/dev/null ||
-    check "the output folder does not hold exactly the outputs"
+reports=()
+for shard in $(seq 0 $((tasks - 1))); do reports+=("$work/out/report-$shard.jsonl"); done
+names_in() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n'; }
+diff <({ names_in "$work/expected"; printf '%s\n' "${reports[@]##*/}"; } | sort) \
+    <(names_in "$work/out" | sort) >/dev/null ||
+    check "the output folder does not hold exactly the outputs and one report a task"
 for expected in "$work"/expected/*; do
     name=$(basename "$expected")
     cmp -s "$expected" "$work/out/$name" || check "$name differs"
 done
-leftovers=$(find "$state/work" -name '*.recolor-tmp' | wc -l)
+leftovers=$(find "$work" -name '*.recolor-tmp' | wc -l)
 ((leftovers == 0)) || check "$leftovers temporaries left"
-reported=$(cat "$work"/reports/2.*.jsonl | sed -n 's/^{"input":"\([^"]*\)".*/\1/p' | sort)
+reported=$(cat "${reports[@]}" | sed -n 's/^{"input":"\([^"]*\)".*/\1/p' | sort)
 [[ $reported == "$(printf '%s\n' "${inputs[@]}" | sort)" ]] ||
     check "the second run's reports do not name every input exactly once"
-statuses=$(cat "$work"/reports/2.*.jsonl | grep -o '"status":"[a-z]*"' | sort | uniq -c)
+statuses=$(cat "${reports[@]}" | grep -o '"status":"[a-z]*"' | sort | uniq -c)
 if grep -q failed <<<"$statuses"; then check "a file failed: $statuses"; fi
-converted=$(cat "$work"/reports/2.*.jsonl | grep -c '"status":"converted"' || true)
+converted=$(cat "${reports[@]}" | grep -c '"status":"converted"' || true)
 ((failed == 0)) || exit 1
 echo "Second run: $converted converted, the rest skipped; $total outputs as one process writes them"
