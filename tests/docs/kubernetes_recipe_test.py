@@ -89,7 +89,6 @@ data = tempfile.mkdtemp()
 try:
     root = mount["mountPath"]
     os.makedirs(f"{data}/in")
-    os.makedirs(f"{data}/reports")
     names = sorted(n for n in os.listdir(pictures) if n.endswith(".bmp"))[:20]
     for name in names:
         shutil.copy(f"{pictures}/{name}", f"{data}/in/{name}")
@@ -107,10 +106,13 @@ try:
             print("this build's --shard takes no k8s yet:", run.stderr, file=sys.stderr)
             sys.exit(77)
         check(run.returncode == 0, f"index {index}: exit {run.returncode}: {run.stderr}")
-    check(sorted(os.listdir(f"{data}/out")) == names, "not every picture was written")
+    written = os.listdir(f"{data}/out")
+    reports = [n for n in written if n.endswith(".jsonl")]
+    check(sorted(set(written) - set(reports)) == names, "not every picture was written")
+    check(len(reports) == spec["completions"], f"{len(reports)} reports, not one a pod")
     reported = []
-    for report in os.listdir(f"{data}/reports"):
-        with open(f"{data}/reports/{report}", encoding="utf-8") as f:
+    for report in reports:
+        with open(f"{data}/out/{report}", encoding="utf-8") as f:
             reported += [json.loads(line)["input"] for line in f]
     check(sorted(reported) == [f"{data}/in/{n}" for n in names],
           "the reports do not name every picture exactly once")
