@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The README's Slurm array recipe on a real one-node Slurm cluster on 127.0.0.1: a few hundred
-# pictures, one task cancelled half-way (Slurm's SIGTERM, then SIGKILL when the grace period
-# ends) and the whole array submitted again with --skip-existing. Checks that every output is
-# byte for byte what one recolor-cli writes for the same list, that every input is in exactly
-# one report of the second run, and that nothing else is left in the output folder. munged,
+# The README's Slurm array recipe, read out of the README, on a real one-node Slurm cluster on
+# 127.0.0.1: a few hundred pictures, one task cancelled half-way (Slurm's SIGTERM, then SIGKILL
+# when the grace period ends) and the whole array submitted again, as the recipe is, with
+# --skip-existing. Checks that every output is byte for byte what one recolor-cli writes for
+# the same list, that every input is in exactly one report of the second run, that nothing
+# else is left in the output folder and that no cancelled recolor-cli lives on. munged,
 # slurmctld and slurmd run from a temporary folder that holds all their state, and are stopped
 # by their PIDs whatever happens.
 #   scripts/ci_slurm.sh [RECOLOR-CLI]   (default build/cli/recolor-cli; as root, on Debian 12)
