@@ -24,6 +24,9 @@ pids=()
 jobs_submitted=()
 stop_cluster() {
     local status=$?
+    # Whoever reads the output may be gone; the cleaning goes on whatever fails.
+    set +e
+    trap '' PIPE
     # A job still running would outlive its slurmd in its slurmstepd.
     for job in "${jobs_submitted[@]}"; do scancel "$job" 2>/dev/null || true; done
     for _ in $(seq 50); do
@@ -39,7 +42,7 @@ stop_cluster() {
     done
     if ((status != 0)); then
         for log in "$state"/*.log "$state"/munge/*.log "$state"/work/logs/*; do
-            [[ ! -f $log ]] || { echo "== $log"; tail -n 20 "$log"; }
+            [[ ! -f $log ]] || { echo "== $log"; tail -n 20 "$log"; } >&2
         done
     fi
     rm -rf "$state"
