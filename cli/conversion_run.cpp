@@ -155,6 +155,8 @@ int runConversions(const Options& options, ReportFile& report, std::ostream& pro
         return 1;
     }
 
+    removeLeftoverTemporaries(options);
+
     // Each save still syncs its folder, through one descriptor for the batch.
     const KeptFolders keptFolders;
     return runBatch(

@@ -14,6 +14,7 @@
 #include "files/folder_listing.h"
 #include "files/memory_stream.h"
 #include "files/paths.h"
+#include "files/temporary_files.h"
 #include "files/terminal.h"
 #include "formats/any_picture.h"
 #include "picture/errors.h"
@@ -166,6 +167,19 @@ void checkBatch(const Options& options) {
 std::string batchOutputFor(const Options& options, const std::string& input) {
     if (options.inPlace) return input;
     return joinedPath(options.outputDir, outputFileName(options, fileNameOf(input)));
+}
+
+void removeLeftoverTemporaries(const Options& options) {
+    // Each folder listed once: in place, the outputs are beside inputs anywhere.
+    std::map<std::string, std::vector<std::string>> namesByFolder;
+    for (const std::string& input : options.inputs) {
+        const std::string output = batchOutputFor(options, input);
+        if (output == kStandardStream) continue;
+        namesByFolder[folderOf(output)].push_back(fileNameOf(output));
+    }
+    for (const auto& [folder, names] : namesByFolder) {
+        recolor::removeLeftoverTemporaries(folder, names);
+    }
 }
 
 void checkOutputs(const Options& options) {

@@ -23,6 +23,10 @@ std::uint64_t saveArgument(const PictureFile& file, const EncodeSettings& settin
 // where one is asked for.
 std::string batchOutputFor(const Options& options, const std::string& input);
 
+// Removes what a batch killed outright (SIGKILL, the out-of-memory killer) left where the file
+// system has no unnamed files, for the outputs of this batch: only a later run can.
+void removeLeftoverTemporaries(const Options& options);
+
 // Makes sure, before anything is written, that no output goes where it should not: two inputs
 // of a batch that would write the same output, a batch output that is one of the inputs (the
 // same file, however named), standard input in a batch, or a picture to a terminal. Throws

@@ -22,6 +22,8 @@ enum class Call {
     Link,
     Rename,
     Unlink,
+    Lock,       // an advisory lock on a whole open file, taken without waiting
+    Duplicate,  // a second descriptor for an open file
 };
 
 // What a fault hook asks for: nothing, a failure with `error` (as <cerrno> names it), or (for

@@ -149,4 +149,20 @@ int unlink(const char* path) {
     return unlessFailed<int>(Call::Unlink, [&] { return ::unlink(path); });
 }
 
+int tryLock(int fd, bool exclusive) {
+    return unlessFailed<int>(Call::Lock, [&] {
+        struct flock lock {};
+        lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+        lock.l_whence = SEEK_SET;  // from the start, l_len 0: to the end, however it grows
+        const int result = ::fcntl(fd, F_OFD_SETLK, &lock);
+        // POSIX allows either for a lock held elsewhere.
+        if (result != 0 && errno == EACCES) errno = EAGAIN;
+        return result;
+    });
+}
+
+int duplicate(int fd) {
+    return unlessFailed<int>(Call::Duplicate, [&] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); });
+}
+
 }  // namespace recolor::file_calls

@@ -38,5 +38,12 @@ int fchown(int fd, UserId owner, GroupId group);
 int linkUnnamed(int fd, const char* path);
 int rename(const char* from, const char* to);
 int unlink(const char* path);
+// Locks the whole file open as `fd` for writing (`exclusive`, the descriptor open to write) or
+// for reading, without waiting: EAGAIN when another open file holds a lock against it. The
+// lock belongs to the open file, not to the process, so that two opens in one process exclude
+// each other too, and it ends when the last descriptor for that open file is closed.
+int tryLock(int fd, bool exclusive);
+// A second descriptor for the open file `fd`, closed on exec.
+int duplicate(int fd);
 
 }  // namespace recolor::file_calls

@@ -17,11 +17,11 @@
 //   Lstat        GetFileAttributesW       Access       CreateFileW of the target, to write it
 //   Fchmod       the file's attributes    Link         the deletion mark taken off
 //   Rename       MoveFileExW              Unlink       DeleteFileW
-// (Stat, Readlink and Fchown have no Windows call.) On failure each leaves the error in errno
-// as <cerrno> names it, so that the same messages come out as on Linux; an interruption that
-// the hook injects is carried on as on Linux, though Windows itself interrupts no call. The
-// system's types are spelt out here so that no system header is needed; file_calls_win.cpp
-// checks that they match.
+// (Stat, Readlink, Fchown, Lock and Duplicate have no Windows call.) On failure each leaves the
+// error in errno as <cerrno> names it, so that the same messages come out as on Linux; an
+// interruption that the hook injects is carried on as on Linux, though Windows itself
+// interrupts no call. The system's types are spelt out here so that no system header is
+// needed; file_calls_win.cpp checks that they match.
 namespace recolor::file_calls {
 
 using Handle = void*;              // HANDLE

@@ -19,9 +19,11 @@ namespace recolor {
 // beside the target, which takes the target's place only in commit(), once every byte is on
 // disk. The new file has no name until then where the file system allows it, so that nothing
 // is left behind whatever ends the process; elsewhere it has a hidden temporary name, removed
-// without a commit and when an interrupting signal ends the process. A symbolic link is
-// written through, and a replaced file keeps its permissions, which the new file never
-// exceeds. A target that is not a regular file (a device, a pipe) is written directly.
+// without a commit and when an interrupting signal ends the process, and locked while it has
+// that name, so that a rerun removes it only once its writer is gone
+// (removeLeftoverTemporaries). A symbolic link is written through, and a replaced file keeps
+// its permissions, which the new file never exceeds. A target that is not a regular file (a
+// device, a pipe) is written directly.
 class AtomicFileWriter final : public ByteSink {
   public:
     // Throws PictureFileError "ファイル "<path>" を作成できません。<cause>" when the file

@@ -6,6 +6,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "files/file_calls_posix.h"
 #include "files/paths.h"
@@ -59,8 +60,17 @@ NewFile openNamedBeside(const std::string& userPath, const std::string& target, 
         std::string name = temporaryNameBeside(target);
         const int fd =
             file_calls::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) return {FileHandle(fd), std::make_unique<TemporaryFileName>(name)};
-        if (errno != EEXIST) throw createError(userPath, errno, target);
+        if (fd < 0) {
+            if (errno != EEXIST) throw createError(userPath, errno, target);
+            continue;
+        }
+        FileHandle file(fd);
+        FileHandle held;
+        if (holdWhileWritten(file, held)) {
+            return {std::move(file), std::make_unique<TemporaryFileName>(name, std::move(held))};
+        }
+        // Another run took the fresh file for a leftover in the moment before it was locked,
+        // and removes it.
     }
     throw createError(userPath, EEXIST);
 }
@@ -89,10 +99,14 @@ void keepOwnerAndPermissions(const FileHandle& file, const struct stat& replaced
 // first, and the rename then replaces the target in one step.
 std::unique_ptr<TemporaryFileName> giveUnnamedFileAName(const FileHandle& file,
                                                         const std::string& target) {
+    // Locked before it has a name, so that no rerun ever takes it for a leftover; no one else
+    // can lock a file without a name.
+    FileHandle held;
+    holdWhileWritten(file, held);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = temporaryNameBeside(target);
         if (file_calls::linkUnnamed(file_calls::descriptorOf(file), name.c_str()) == 0) {
-            return std::make_unique<TemporaryFileName>(name);
+            return std::make_unique<TemporaryFileName>(name, std::move(held));
         }
         if (errno != EEXIST) throw PictureFileError(kWriteErrorMessage);
     }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "files/file_handle.h"
 
 namespace recolor {
 
@@ -35,10 +40,13 @@ bool interruptsLeftToProgram();
 
 // A file this process created under a temporary name: removed when this goes out of scope
 // without keep() (a failed save, even one failing in a constructor) and when an interrupting
-// signal ends the process.
+// signal ends the process. `held`, where the system has one, is a second handle on the file
+// that holds its lock (holdWhileWritten) until the name is no longer a temporary one, after the
+// file itself is closed.
 class TemporaryFileName {
   public:
-    explicit TemporaryFileName(const std::string& path) : path_(path), removedOnSignal_(path_) {}
+    explicit TemporaryFileName(const std::string& path, FileHandle held = {})
+        : path_(path), removedOnSignal_(path_), held_(std::move(held)) {}
     TemporaryFileName(const TemporaryFileName&) = delete;
     TemporaryFileName& operator=(const TemporaryFileName&) = delete;
     ~TemporaryFileName();
@@ -50,6 +58,7 @@ class TemporaryFileName {
   private:
     std::string path_;
     RemovedOnSignal removedOnSignal_;
+    FileHandle held_;
     bool kept_ = false;
 };
 
@@ -57,5 +66,28 @@ class TemporaryFileName {
 // ours (".NAME.xxxxxxxx.recolor-tmp"), and short enough for any file system however long the
 // target's own name is.
 std::string temporaryNameBeside(const std::string& target);
+
+// What a process that is killed outright leaves where the file system has no unnamed files
+// (NFS, FUSE): SIGKILL at the end of a cluster's grace period, or the out-of-memory killer.
+// Each temporary is locked by the process writing it for as long as it has that name, so a
+// file that can be locked without waiting has no live writer.
+
+// The lock on a new temporary file, taken without waiting; the handle keeps it (for a
+// TemporaryFileName), invalid where the system or the file system takes no locks. False when
+// another process holds a lock on the file: one removing it as a leftover, so that the file is
+// abandoned for another name.
+bool holdWhileWritten(const FileHandle& file, FileHandle& held);
+
+// Removes the file at `path` if no process holds a lock on it; false when it is held, is not
+// a regular file, or cannot be locked or removed. Windows removes such files itself (they are
+// marked for deletion until complete wherever the file system takes the mark), so there this
+// removes nothing.
+bool removeIfAbandoned(const std::string& path);
+
+// Removes the leftovers of earlier saves of the files `names` in `folder`: only names that
+// temporaryNameBeside gives those files, and only those removeIfAbandoned may remove. Returns
+// how many it removed.
+std::size_t removeLeftoverTemporaries(const std::string& folder,
+                                      const std::vector<std::string>& names);
 
 }  // namespace recolor

@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -81,7 +84,46 @@ RemovedOnSignal::~RemovedOnSignal() {
 }
 
 TemporaryFileName::~TemporaryFileName() {
+    // Closed first, as the file itself is: NFS keeps an open file that loses its name under
+    // another one until it is closed. A rerun's cleaner that takes the lock now finds either
+    // no such name or a file about to be removed anyway.
+    held_.close();
     if (!kept_) file_calls::unlink(path_.c_str());
+}
+
+bool holdWhileWritten(const FileHandle& file, FileHandle& held) {
+    const int fd = file_calls::descriptorOf(file);
+    if (file_calls::tryLock(fd, true) != 0) {
+        // A file system without locks (some FUSE ones, NFS without its lock service) gets the
+        // save all the same, unguarded.
+        return errno != EAGAIN;
+    }
+    // The lock outlives the descriptor the file is written through, which is closed before
+    // the rename; where none can be had the lock ends there instead.
+    held = FileHandle(file_calls::duplicate(fd));
+    return true;
+}
+
+bool removeIfAbandoned(const std::string& path) {
+    // Not opened to write, which the file's permissions may forbid to anyone but its writer;
+    // never through a link, and without waiting for the writer of a pipe.
+    const FileHandle file(
+        file_calls::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.valid()) return false;
+    const int fd = file_calls::descriptorOf(file);
+    struct stat opened {};
+    if (file_calls::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        file_calls::tryLock(fd, false) != 0) {
+        return false;
+    }
+    // The name must still be the file that was locked: its writer may have renamed it into
+    // its target's place in between, and a fresh save may have taken the name since.
+    struct stat named {};
+    if (file_calls::lstat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
+        named.st_ino != opened.st_ino) {
+        return false;
+    }
+    return file_calls::unlink(path.c_str()) == 0;
 }
 
 }  // namespace recolor

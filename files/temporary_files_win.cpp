@@ -68,4 +68,10 @@ TemporaryFileName::~TemporaryFileName() {
     if (file_calls::systemPath(path_, wide) == 0) file_calls::removeFile(wide);
 }
 
+// A new file is marked for deletion until it is complete, so Windows removes it whatever ends
+// the process: there is nothing to lock and no leftover to remove.
+bool holdWhileWritten(const FileHandle&, FileHandle&) { return true; }
+
+bool removeIfAbandoned(const std::string&) { return false; }
+
 }  // namespace recolor

@@ -6,6 +6,7 @@
 #   scripts/setup.sh windows the Windows programs, cross-built with mingw-w64 into
 #                            build-windows/ (RECOLOR_WINDOWS_BUILD_DIR), and their tests under Wine
 #   scripts/setup.sh fixtures the format tests' files made again (make_format_fixtures.sh)
+#   scripts/setup.sh slurm   only install Slurm and MUNGE, for scripts/ci_slurm.sh
 set -euo pipefail
 
 mode=${1:-run}
@@ -40,13 +41,18 @@ packages=(
     xvfb xauth xdotool x11-utils desktop-file-utils
     clang libclang-rt-14-dev clang-format clang-tidy
     scdoc dpkg-dev lintian appstream man-db bash-completion
-    libimage-exiftool-perl
+    libimage-exiftool-perl python3-yaml
 )
+
+# A one-node cluster for the Slurm recipe's test; the programs come from a build before.
+slurm_packages=(slurm-wlm munge)
 
 if [[ $mode == windows ]]; then
     packages=("${windows_packages[@]}")
 elif [[ $mode == fixtures ]]; then
     packages=("${fixture_packages[@]}")
+elif [[ $mode == slurm ]]; then
+    packages=("${slurm_packages[@]}")
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -59,6 +65,10 @@ if ((${#missing[@]})); then
     export DEBIAN_FRONTEND=noninteractive
     "${sudo[@]}" apt-get update -qq
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [[ $mode == slurm ]]; then
+    exit 0
 fi
 
 if [[ $mode == windows ]]; then
@@ -93,5 +103,5 @@ case $mode in
     run) exec "$build/app/recolor" ;;
     test) cd "$build" && exec ctest --output-on-failure --parallel "$(nproc)" ;;
     build) ;;
-    *) echo "usage: $0 run|test|build|windows|fixtures" >&2; exit 2 ;;
+    *) echo "usage: $0 run|test|build|windows|fixtures|slurm" >&2; exit 2 ;;
 esac

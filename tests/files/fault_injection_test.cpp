@@ -65,9 +65,10 @@ std::optional<std::string> runFailing(const FaultPlan& setup, const std::functio
 }
 
 const char* callName(Call call) {
-    constexpr const char* kNames[] = {
-        "open",  "open unnamed", "read",   "write",  "fsync",  "close", "fstat",  "stat",
-        "lstat", "readlink",     "access", "fchmod", "fchown", "link",  "rename", "unlink"};
+    constexpr const char* kNames[] = {"open",   "open unnamed", "read",     "write", "fsync",
+                                      "close",  "fstat",        "stat",     "lstat", "readlink",
+                                      "access", "fchmod",       "fchown",   "link",  "rename",
+                                      "unlink", "lock",         "duplicate"};
     return kNames[static_cast<int>(call)];
 }
 
@@ -155,7 +156,9 @@ TEST_P(SaveFaults, AFailedCallFailsTheSaveAndChangesNothing) {
         walk({error}, [&](int, const std::optional<std::string>& message) {
             const Call call = *plan.failedCall;
             // The new file is in place; what fails after that only makes its name durable.
-            if (plan.failedAfterRename || call == Call::Fchown) {
+            // Without its lock the file is only unguarded against a rerun's cleaner.
+            if (plan.failedAfterRename || call == Call::Fchown || call == Call::Lock ||
+                call == Call::Duplicate) {
                 EXPECT_FALSE(message) << *message;
                 EXPECT_EQ(fileBytes(), laterBytes);
             } else {
