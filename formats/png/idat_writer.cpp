@@ -264,6 +264,7 @@ class BlockFiller {
         for (std::size_t i = 0; i < rowsPerBlock_ && next_ < rows_.height; ++i, ++next_) {
             rows_.waitForRows(next_ + 1);
             putInRgbOrder(rows_, next_, filter_.nextRow());
+            rows_.releaseRows(next_ + 1);
             filter_.filterInto(block.data() + used);
             used += lineBytes_;
         }

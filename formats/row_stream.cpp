@@ -1,0 +1,161 @@
+#include "formats/row_stream.h"
+
+#include <algorithm>
+
+#include "formats/icc_profile.h"
+
+namespace recolor {
+namespace {
+
+// A band's bytes at most, and its rows at most: a 30000-pixel row of RGB fills a band with 23.
+constexpr std::uint64_t kBandBytes = std::uint64_t{2} << 20;
+constexpr std::uint32_t kMostBandRows = 64;
+// Bands in the ring: one being filled, one being written, and room for either side to run
+// ahead a little.
+constexpr std::uint32_t kBandsInRing = 4;
+
+}  // namespace
+
+std::uint32_t bandRowsFor(std::uint64_t rowBytes) {
+    if (rowBytes == 0) return kMostBandRows;
+    return static_cast<std::uint32_t>(
+        std::clamp<std::uint64_t>(kBandBytes / rowBytes, 1, kMostBandRows));
+}
+
+void BandedRows::begin(const RowsHead& head) {
+    const std::uint32_t width = head.width;
+    const std::uint32_t height = head.height;
+    const bool alpha = head.alpha;
+    const std::uint64_t rowBytes = std::uint64_t{width} * (alpha ? 4 : 3);
+    const std::uint32_t bandRows = fixedBandRows_ != 0 ? fixedBandRows_ : bandRowsFor(rowBytes);
+    // The JPEG encoder waits for kRowsPassedOnAtOnce rows before it releases any, while the
+    // decoder fills whole bands: the ring holds both.
+    std::uint32_t bands = kBandsInRing;
+    while (bands * bandRows < kRowsPassedOnAtOnce + bandRows) ++bands;
+    // A picture shorter than the ring is held whole.
+    const std::uint32_t ringRows = std::min(bands * bandRows, std::max<std::uint32_t>(height, 1));
+    Picture ring =
+        Picture::create(static_cast<std::int32_t>(width), static_cast<std::int32_t>(ringRows),
+                        PixelFormat{alpha ? 32 : 24, {}, alpha}, RowOrder::TopDown);
+    RowsHead kept = head;
+    // What readPicture() does to a whole file's.
+    keepOnlyRgbProfile(kept.before);
+    const std::lock_guard lock(mutex_);
+    if (givenUp_) throw HandoffStopped();
+    head_ = std::move(kept);
+    bandRows_ = bandRows;
+    ringRows_ = ringRows;
+    ring_ = std::move(ring);
+    ringTop_ = ring_.writablePixelBytes().data();
+    begun_ = true;
+    changed_.notify_all();
+}
+
+RowsFromTop BandedRows::rowsToFill(std::uint32_t first, std::uint32_t end) {
+    const std::size_t place = first % ringRows_;
+    if (end <= first || end - first > bandRows_ || place + (end - first) > ringRows_) {
+        throw std::logic_error("a band beyond the ring");
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return givenUp_ || std::uint64_t{released_} + ringRows_ >= end; });
+    if (givenUp_) throw HandoffStopped();
+    lock.unlock();
+    const auto rowBytes = static_cast<std::ptrdiff_t>(ring_.rowBytes());
+    return {ringTop_ + rowBytes * static_cast<std::ptrdiff_t>(place), rowBytes, first};
+}
+
+void BandedRows::rowsFilled(std::uint32_t end) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (givenUp_) throw HandoffStopped();
+    }
+    while (converted_ < end) {
+        // Up to the ring's end at most: the rows after it are held from its start.
+        const std::uint32_t place = converted_ % ringRows_;
+        const std::uint32_t count = std::min(end - converted_, ringRows_ - place);
+        arrived_(ring_, place, count);
+        converted_ += count;
+    }
+    const std::lock_guard lock(mutex_);
+    ready_ = end;
+    changed_.notify_all();
+}
+
+void BandedRows::end(const std::exception_ptr& failure) {
+    const std::lock_guard lock(mutex_);
+    ended_ = true;
+    failed_ = failure != nullptr;
+    changed_.notify_all();
+}
+
+bool BandedRows::waitForBegin() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return begun_ || ended_; });
+    return begun_;
+}
+
+EncoderRows BandedRows::rows(bool translucent) const {
+    EncoderRows rows;
+    rows.width = head_.width;
+    rows.height = head_.height;
+    rows.bytesPerPixel = head_.alpha ? 4 : 3;
+    rows.alpha = head_.alpha && translucent;
+    rows.top = ringTop_;
+    rows.stride = static_cast<std::ptrdiff_t>(ring_.rowBytes());
+    rows.ringRows = ringRows_;
+    rows.arriving = this;
+    return rows;
+}
+
+void BandedRows::waitForRows(std::uint32_t end) const {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return ready_ >= end || ended_; });
+    if (ready_ < end) throw HandoffStopped();
+}
+
+void BandedRows::releaseRows(std::uint32_t end) const {
+    const std::lock_guard lock(mutex_);
+    if (end <= released_) return;
+    released_ = end;
+    changed_.notify_all();
+}
+
+void BandedRows::waitForEnd() const {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return ended_; });
+    if (failed_) throw HandoffStopped();
+}
+
+void BandedRows::giveUp() {
+    const std::lock_guard lock(mutex_);
+    givenUp_ = true;
+    changed_.notify_all();
+}
+
+void OpacityProbe::begin(const RowsHead& head) {
+    head_ = head;
+    head_.before = {};
+    if (!wanted_(head)) throw RowsOutOfOrder();
+    if (!head.alpha) throw OpacityKnown{};
+    const std::uint64_t rowBytes = std::uint64_t{head.width} * 4;
+    bandRows_ = bandRowsFor(rowBytes);
+    band_.resize(static_cast<std::size_t>(rowBytes * bandRows_));
+}
+
+RowsFromTop OpacityProbe::rowsToFill(std::uint32_t first, std::uint32_t end) {
+    if (end <= first || end - first > bandRows_) throw std::logic_error("a band beyond the probe");
+    first_ = first;
+    return {band_.data(), static_cast<std::ptrdiff_t>(std::size_t{head_.width} * 4), first};
+}
+
+void OpacityProbe::rowsFilled(std::uint32_t end) {
+    const std::size_t pixels = std::size_t{head_.width} * (end - first_);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        if (band_[4 * i + 3] != 0xFF) {
+            translucent_ = true;
+            throw OpacityKnown{};
+        }
+    }
+}
+
+}  // namespace recolor
