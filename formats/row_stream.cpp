@@ -40,15 +40,13 @@ void BandedRows::begin(const RowsHead& head) {
     RowsHead kept = head;
     // What readPicture() does to a whole file's.
     keepOnlyRgbProfile(kept.before);
-    const std::lock_guard lock(mutex_);
-    if (givenUp_) throw HandoffStopped();
-    head_ = std::move(kept);
-    bandRows_ = bandRows;
-    ringRows_ = ringRows;
-    ring_ = std::move(ring);
-    ringTop_ = ring_.writablePixelBytes().data();
-    begun_ = true;
-    changed_.notify_all();
+    progress_.begin([&] {
+        head_ = std::move(kept);
+        bandRows_ = bandRows;
+        ringRows_ = ringRows;
+        ring_ = std::move(ring);
+        ringTop_ = ring_.writablePixelBytes().data();
+    });
 }
 
 RowsFromTop BandedRows::rowsToFill(std::uint32_t first, std::uint32_t end) {
@@ -56,19 +54,13 @@ RowsFromTop BandedRows::rowsToFill(std::uint32_t first, std::uint32_t end) {
     if (end <= first || end - first > bandRows_ || place + (end - first) > ringRows_) {
         throw std::logic_error("a band beyond the ring");
     }
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return givenUp_ || std::uint64_t{released_} + ringRows_ >= end; });
-    if (givenUp_) throw HandoffStopped();
-    lock.unlock();
+    progress_.waitUnlessGivenUp([&] { return std::uint64_t{released_} + ringRows_ >= end; });
     const auto rowBytes = static_cast<std::ptrdiff_t>(ring_.rowBytes());
     return {ringTop_ + rowBytes * static_cast<std::ptrdiff_t>(place), rowBytes, first};
 }
 
 void BandedRows::rowsFilled(std::uint32_t end) {
-    {
-        const std::lock_guard lock(mutex_);
-        if (givenUp_) throw HandoffStopped();
-    }
+    progress_.goOn();
     while (converted_ < end) {
         // Up to the ring's end at most: the rows after it are held from its start.
         const std::uint32_t place = converted_ % ringRows_;
@@ -76,22 +68,7 @@ void BandedRows::rowsFilled(std::uint32_t end) {
         arrived_(ring_, place, count);
         converted_ += count;
     }
-    const std::lock_guard lock(mutex_);
-    ready_ = end;
-    changed_.notify_all();
-}
-
-void BandedRows::end(const std::exception_ptr& failure) {
-    const std::lock_guard lock(mutex_);
-    ended_ = true;
-    failed_ = failure != nullptr;
-    changed_.notify_all();
-}
-
-bool BandedRows::waitForBegin() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return begun_ || ended_; });
-    return begun_;
+    progress_.rowsReady(end);
 }
 
 EncoderRows BandedRows::rows(bool translucent) const {
@@ -107,29 +84,8 @@ EncoderRows BandedRows::rows(bool translucent) const {
     return rows;
 }
 
-void BandedRows::waitForRows(std::uint32_t end) const {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return ready_ >= end || ended_; });
-    if (ready_ < end) throw HandoffStopped();
-}
-
 void BandedRows::releaseRows(std::uint32_t end) const {
-    const std::lock_guard lock(mutex_);
-    if (end <= released_) return;
-    released_ = end;
-    changed_.notify_all();
-}
-
-void BandedRows::waitForEnd() const {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return ended_; });
-    if (failed_) throw HandoffStopped();
-}
-
-void BandedRows::giveUp() {
-    const std::lock_guard lock(mutex_);
-    givenUp_ = true;
-    changed_.notify_all();
+    progress_.update([&] { released_ = std::max(released_, end); });
 }
 
 void OpacityProbe::begin(const RowsHead& head) {

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -78,33 +76,28 @@ class BandedRows final : public RowTarget, public RowGate {
     RowsFromTop rowsToFill(std::uint32_t first, std::uint32_t end) override;
     void rowsFilled(std::uint32_t end) override;
     // The reader has returned, or failed with `failure`.
-    void end(const std::exception_ptr& failure);
+    void end(const std::exception_ptr& failure) { progress_.end(failure); }
 
     // The writer's side. Waits for begin() or end(), and returns whether the picture began.
-    bool waitForBegin();
+    bool waitForBegin() const { return progress_.waitForBegin(); }
     // As begun, but for a colour profile of anything but RGB, which readPicture() drops too.
     const RowsHead& head() const { return head_; }
     // The rows for an encoder, which reads them only as far as waitForRows() has waited for
     // and only until it releases them; with `translucent`, written with their opacity.
     EncoderRows rows(bool translucent) const;
-    void waitForRows(std::uint32_t end) const override;
+    void waitForRows(std::uint32_t end) const override { progress_.waitForRows(end); }
     void releaseRows(std::uint32_t end) const override;
     // Waits for end(), and throws HandoffStopped if the reading failed.
-    void waitForEnd() const;
+    void waitForEnd() const { progress_.waitForEnd(); }
     // Tells the reader to give up at its next band.
-    void giveUp();
+    void giveUp() { progress_.giveUp(); }
 
   private:
     BandArrived arrived_;
     std::uint32_t fixedBandRows_;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    bool begun_ = false;
-    bool ended_ = false;
-    bool failed_ = false;
-    bool givenUp_ = false;
-    std::uint32_t ready_ = 0;             // rows from the top the writer may read
-    mutable std::uint32_t released_ = 0;  // rows from the top the writer is done with
+    ReadingProgress progress_;
+    // Rows from the top the writer is done with, under the progress's lock.
+    mutable std::uint32_t released_ = 0;
     RowsHead head_;
     std::uint32_t bandRows_ = 1;
     std::uint32_t ringRows_ = 1;
