@@ -15,34 +15,36 @@ struct LateMetadata {
     PictureMetadata whole;
 };
 
-// One read of the file and one write of the output, with `metadata` written before the rows.
+// One read of the file and one write of the output, with `metadata` written before the rows
+// when it is known; rows with opacity written with it when `translucent`, and otherwise
+// watched for a pixel that is not opaque.
 std::uint64_t streamOnce(const std::string& input, const ReadLimits& limits,
                          const BandedRows::BandArrived& convert, const StreamPlan& plan,
-                         const PictureMetadata* metadata, const std::string& output,
-                         std::uint32_t bandRows) {
+                         bool translucent, const PictureMetadata* metadata,
+                         const std::string& output, std::uint32_t bandRows) {
     std::uint64_t saved = 0;
     readFromFile(input, [&](ByteSource& source) {
-        BandedRows bands(convert, bandRows);
+        BandedRows bands(convert, bandRows, !translucent);
         PictureMetadata read;
         ReadingThread reading(bands, [&] {
             try {
                 read = streamPicture(source, limits, bands).metadata;
             } catch (const RowsOutOfOrder&) {
-                // The file changed since its first read.
+                // The file changed since its header was read.
                 throw PictureFileError(kReadErrorMessage);
             }
         });
         try {
             if (!bands.waitForBegin()) throw HandoffStopped();
             const RowsHead& head = bands.head();
-            if (head.format != plan.head.format || head.width != plan.width ||
-                head.height != plan.height || head.alpha != plan.alpha) {
+            if (head.format != plan.head.format || head.width != plan.head.width ||
+                head.height != plan.head.height || head.alpha != plan.head.alpha) {
                 throw PictureFileError(kReadErrorMessage);
             }
             const PictureMetadata& written = metadata != nullptr ? *metadata : head.before;
             const FormatRow& row = formatRow(plan.settings.format);
             saved = writeToFile(output, [&](ByteSink& sink) {
-                row.writeRows(bands.rows(plan.translucent), written, plan.settings, sink);
+                row.writeRows(bands.rows(translucent), written, plan.settings, sink);
                 bands.waitForEnd();
                 reading.join();
                 if (read != written) throw LateMetadata{std::move(read)};
@@ -63,7 +65,7 @@ std::optional<StreamPlan> planStream(
     const std::function<EncodeSettings(const PictureFile&)>& settingsFor) {
     StreamPlan plan;
     // The output's format is known from the input's, before any row is decoded.
-    OpacityProbe probe([&](const RowsHead& head) {
+    HeadProbe probe([&](const RowsHead& head) {
         PictureFile file;
         file.format = head.format;
         plan.settings = settingsFor(file);
@@ -71,35 +73,35 @@ std::optional<StreamPlan> planStream(
         return isBuilt(output) && output.writeRows != nullptr;
     });
     try {
-        plan.head = streamPicture(source, limits, probe);
-        plan.metadataWhole = true;
-    } catch (const OpacityProbe::OpacityKnown&) {
+        (void)streamPicture(source, limits, probe);
+    } catch (const HeadProbe::HeadRead&) {
+        plan.head = probe.head();
+        return plan;
     } catch (const RowsOutOfOrder&) {
-        return std::nullopt;
     }
-    plan.head.format = probe.head().format;
-    plan.width = probe.head().width;
-    plan.height = probe.head().height;
-    plan.alpha = probe.head().alpha;
-    plan.translucent = probe.translucent();
-    return plan;
+    return std::nullopt;
 }
 
 std::uint64_t convertStreamed(const std::string& input, const ReadLimits& limits,
                               const BandedRows::BandArrived& convert, const StreamPlan& plan,
                               const std::string& output, std::uint32_t bandRows) {
-    try {
-        return streamOnce(input, limits, convert, plan,
-                          plan.metadataWhole ? &plan.head.metadata : nullptr, output, bandRows);
-    } catch (LateMetadata& late) {
-        // Written again with all of it, now known.
+    bool translucent = false;
+    std::optional<PictureMetadata> metadata;
+    // Each of the two things a pass can learn too late is learned once: a third pass knows both.
+    for (int pass = 0; pass < 3; ++pass) {
         try {
-            return streamOnce(input, limits, convert, plan, &late.whole, output, bandRows);
-        } catch (const LateMetadata&) {
-            // The file changed since it was read.
-            throw PictureFileError(kReadErrorMessage);
+            return streamOnce(input, limits, convert, plan, translucent,
+                              metadata ? &*metadata : nullptr, output, bandRows);
+        } catch (LateMetadata& late) {
+            if (metadata) break;
+            metadata = std::move(late.whole);
+        } catch (const BandedRows::OpacityTurnedUp&) {
+            if (translucent) break;
+            translucent = true;
         }
     }
+    // The file changed between its reads.
+    throw PictureFileError(kReadErrorMessage);
 }
 
 }  // namespace recolor::cli

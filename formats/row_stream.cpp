@@ -49,6 +49,18 @@ void BandedRows::begin(const RowsHead& head) {
     });
 }
 
+bool BandedRows::anyTranslucent(std::uint32_t place, std::uint32_t count) const {
+    const std::size_t rowBytes = ring_.rowBytes();
+    const std::size_t pixelBytes = std::size_t{head_.width} * 4;
+    for (std::uint32_t y = place; y < place + count; ++y) {
+        const std::uint8_t* row = ringTop_ + rowBytes * y;
+        for (std::size_t i = 3; i < pixelBytes; i += 4) {
+            if (row[i] != 0xFF) return true;
+        }
+    }
+    return false;
+}
+
 RowsFromTop BandedRows::rowsToFill(std::uint32_t first, std::uint32_t end) {
     const std::size_t place = first % ringRows_;
     if (end <= first || end - first > bandRows_ || place + (end - first) > ringRows_) {
@@ -65,6 +77,8 @@ void BandedRows::rowsFilled(std::uint32_t end) {
         // Up to the ring's end at most: the rows after it are held from its start.
         const std::uint32_t place = converted_ % ringRows_;
         const std::uint32_t count = std::min(end - converted_, ringRows_ - place);
+        // The conversion leaves the fourth byte as it is.
+        if (watchOpacity_ && head_.alpha && anyTranslucent(place, count)) throw OpacityTurnedUp{};
         arrived_(ring_, place, count);
         converted_ += count;
     }
@@ -88,30 +102,19 @@ void BandedRows::releaseRows(std::uint32_t end) const {
     progress_.update([&] { released_ = std::max(released_, end); });
 }
 
-void OpacityProbe::begin(const RowsHead& head) {
+void HeadProbe::begin(const RowsHead& head) {
     head_ = head;
     head_.before = {};
     if (!wanted_(head)) throw RowsOutOfOrder();
-    if (!head.alpha) throw OpacityKnown{};
-    const std::uint64_t rowBytes = std::uint64_t{head.width} * 4;
-    bandRows_ = bandRowsFor(rowBytes);
-    band_.resize(static_cast<std::size_t>(rowBytes * bandRows_));
+    throw HeadRead{};
 }
 
-RowsFromTop OpacityProbe::rowsToFill(std::uint32_t first, std::uint32_t end) {
-    if (end <= first || end - first > bandRows_) throw std::logic_error("a band beyond the probe");
-    first_ = first;
-    return {band_.data(), static_cast<std::ptrdiff_t>(std::size_t{head_.width} * 4), first};
+RowsFromTop HeadProbe::rowsToFill(std::uint32_t /*first*/, std::uint32_t /*end*/) {
+    throw std::logic_error("rows asked for after the header");
 }
 
-void OpacityProbe::rowsFilled(std::uint32_t end) {
-    const std::size_t pixels = std::size_t{head_.width} * (end - first_);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        if (band_[4 * i + 3] != 0xFF) {
-            translucent_ = true;
-            throw OpacityKnown{};
-        }
-    }
+void HeadProbe::rowsFilled(std::uint32_t /*end*/) {
+    throw std::logic_error("rows read after the header");
 }
 
 }  // namespace recolor

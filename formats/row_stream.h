@@ -63,12 +63,17 @@ std::uint32_t bandRowsFor(std::uint64_t rowBytes);
 // as it is whole, before the encoder sees it. Memory is the ring's whatever the picture's size.
 class BandedRows final : public RowTarget, public RowGate {
   public:
+    // Thrown by rowsFilled() when watching for opacity, at the first band with a pixel that is
+    // not opaque: the encoder, told that every pixel is, never sees it.
+    struct OpacityTurnedUp {};
+
     // Called on the reader's thread with the ring's stored rows [first, first + count), top
     // down, as soon as they are whole: to convert them in place.
     using BandArrived = std::function<void(Picture& ring, std::size_t first, std::size_t count)>;
-    // `bandRows`, when not 0, is the rows a band holds whatever the width.
-    explicit BandedRows(BandArrived arrived, std::uint32_t bandRows = 0)
-        : arrived_(std::move(arrived)), fixedBandRows_(bandRows) {}
+    // `bandRows`, when not 0, is the rows a band holds whatever the width. With
+    // `watchOpacity`, rows with opacity are expected to be all opaque.
+    explicit BandedRows(BandArrived arrived, std::uint32_t bandRows = 0, bool watchOpacity = false)
+        : arrived_(std::move(arrived)), fixedBandRows_(bandRows), watchOpacity_(watchOpacity) {}
 
     // The reader's side, on its thread. Each throws HandoffStopped once the writer has given up.
     void begin(const RowsHead& head) override;
@@ -93,8 +98,12 @@ class BandedRows final : public RowTarget, public RowGate {
     void giveUp() { progress_.giveUp(); }
 
   private:
+    // Whether any pixel of the ring's rows [place, place + count) is not opaque.
+    bool anyTranslucent(std::uint32_t place, std::uint32_t count) const;
+
     BandArrived arrived_;
     std::uint32_t fixedBandRows_;
+    bool watchOpacity_;
     ReadingProgress progress_;
     // Rows from the top the writer is done with, under the progress's lock.
     mutable std::uint32_t released_ = 0;
@@ -107,32 +116,24 @@ class BandedRows final : public RowTarget, public RowGate {
     std::uint32_t converted_ = 0;
 };
 
-// Learns, by decoding a file a band at a time, whether any of its pixels is not opaque: what
-// an encoder must know before it writes the first row. Decoding stops with OpacityKnown as
-// soon as the answer is known: at the header of a picture without opacity, or at the first
-// pixel that is not opaque. A header that `wanted` turns down stops it with RowsOutOfOrder.
-class OpacityProbe final : public RowTarget {
+// Reads no more of a file than its header: begin() stops the decoder with HeadRead, or with
+// RowsOutOfOrder for a head that `wanted` turns down.
+class HeadProbe final : public RowTarget {
   public:
-    struct OpacityKnown {};
-    explicit OpacityProbe(std::function<bool(const RowsHead&)> wanted)
-        : wanted_(std::move(wanted)) {}
+    struct HeadRead {};
+    explicit HeadProbe(std::function<bool(const RowsHead&)> wanted) : wanted_(std::move(wanted)) {}
 
     void begin(const RowsHead& head) override;
-    std::uint32_t bandRows() const override { return bandRows_; }
+    std::uint32_t bandRows() const override { return 1; }
     RowsFromTop rowsToFill(std::uint32_t first, std::uint32_t end) override;
     void rowsFilled(std::uint32_t end) override;
 
     // The header as read, its metadata aside.
     const RowsHead& head() const { return head_; }
-    bool translucent() const { return translucent_; }
 
   private:
     std::function<bool(const RowsHead&)> wanted_;
     RowsHead head_;
-    bool translucent_ = false;
-    std::uint32_t bandRows_ = 1;
-    std::uint32_t first_ = 0;
-    std::vector<std::uint8_t> band_;
 };
 
 }  // namespace recolor

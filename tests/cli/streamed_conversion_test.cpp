@@ -32,8 +32,9 @@ using testing::writeBytes;
 constexpr cli::ConversionPaths kWholePicture{UINT64_MAX, 0};
 cli::ConversionPaths streamed(std::uint32_t bandRows) { return {0, bandRows}; }
 
-// Noise, with `opaque` translucent rows made opaque again.
-PictureFile noise(std::uint32_t width, std::uint32_t height, bool alpha, bool opaque = false) {
+// Noise, with opacity the first `opaqueRows` rows all opaque.
+PictureFile noise(std::uint32_t width, std::uint32_t height, bool alpha,
+                  std::uint32_t opaqueRows = 0) {
     PictureFile file;
     file.picture = decodeTarget(width, height, alpha);
     const RowsFromTop rows = writableRowsFromTop(file.picture);
@@ -42,7 +43,7 @@ PictureFile noise(std::uint32_t width, std::uint32_t height, bool alpha, bool op
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width * pixelBytes; ++x) {
             rows.row(y)[x] = static_cast<std::uint8_t>(random());
-            if (opaque && x % 4 == 3) rows.row(y)[x] = 255;
+            if (y < opaqueRows && x % 4 == 3) rows.row(y)[x] = 255;
         }
     }
     return file;
@@ -122,14 +123,16 @@ TEST_F(StreamedConversion, SavesTheBytesOfTheWholePicturePath) {
             inputs.push_back(entry.path().string());
         }
     }
-    // Tall enough that the rows go round the ring many times, with and without opacity.
+    // Tall enough that the rows go round the ring many times, with and without opacity, and
+    // with opacity that turns up only in the last row, once every other row has been written.
     const struct {
         const char* name;
         std::vector<std::uint8_t> bytes;
     } tall[] = {
         {"rgb.png", encoded(noise(97, 701, false), PictureFormat::Png)},
         {"translucent.png", encoded(noise(97, 701, true), PictureFormat::Png)},
-        {"opaque.png", encoded(noise(97, 701, true, true), PictureFormat::Png, true)},
+        {"opaque.png", encoded(noise(97, 701, true, 701), PictureFormat::Png, true)},
+        {"last row.png", encoded(noise(97, 701, true, 700), PictureFormat::Png)},
         {"photo.jpg", encoded(noise(97, 701, false), PictureFormat::Jpeg)},
     };
     for (const auto& file : tall) {
@@ -164,7 +167,7 @@ TEST_F(StreamedConversion, AFileCutInItsRowsSavesNothingAndSaysSo) {
     } cuts[] = {
         {"PNG in the rows", png, png.size() / 2},
         {"PNG in its last chunk", png, png.size() - 6},
-        // Found by the read that learns the opacity, before anything is written.
+        // Read again with its opacity once that turns up, and found cut then.
         {"PNG with opacity", translucent, translucent.size() * 3 / 4},
         {"JPEG", jpeg, jpeg.size() / 2},
     };

@@ -1,0 +1,110 @@
+#!/bin/sh
+# Peak memory (/usr/bin/time's maximum resident set) and time of recolor-cli --steps 1 on the
+# PNG files it streams, beside libvips's `vips linear` doing the same multiply at the same
+# settings (zlib level 2, every row filter tried), both held to the same processors, at
+# 6000 x 4000, 20000 x 20000 and 30000 x 30000. With BASE_CLI (a recolor-cli built from an
+# earlier commit) also the instructions callgrind counts for PNG and JPEG both ways at
+# 1152 x 768 and 6000 x 4000 (an RGBA PNG among them), and the time of 2,000 tiny files, each
+# beside BASE_CLI's. Writes results.md in WORK_DIR.
+#
+#   bench/stream_bench.sh BUILD_DIR [WORK_DIR]
+#
+# CORES (default 0,1: the two processors of a CI machine) is taskset's list; SIZES narrows the
+# large sizes. libvips-tools is installed here when missing and this runs as root; it is no
+# test dependency. The inputs are made by bench/flat_png.py (soft gradients, small on disk:
+# 30000 x 30000 takes about 33 MB) and bench/tiled_photo.py (the sample photograph repeated).
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=$(cd "$1" && pwd)
+work=${2:-$(mktemp -d)}
+mkdir -p "$work"
+cli="$build/cli/recolor-cli"
+cores=${CORES:-0,1}
+base=${BASE_CLI:-}
+
+if ! command -v vips >/dev/null 2>&1 && [ "$(id -u)" = 0 ]; then
+    apt-get install -y --no-install-recommends libvips-tools >/dev/null
+fi
+
+cd "$work"
+out=results.md
+: >"$out"
+
+# measure NAME COMMAND...: a table row of the wall time and the peak memory.
+measure() {
+    name=$1
+    shift
+    /usr/bin/time -f '%e %M' -o time.txt taskset -c "$cores" "$@" >/dev/null
+    read -r seconds kilobytes <time.txt
+    echo "| $name | $seconds s | $((kilobytes / 1024)) MB |" >>"$out"
+}
+
+echo "## Streamed PNG to PNG, on processors $cores" >>"$out"
+echo >>"$out"
+echo "| run | time | peak memory |" >>"$out"
+echo "|---|---|---|" >>"$out"
+for size in ${SIZES:-6000x4000 20000x20000 30000x30000}; do
+    in="flat_$size.png"
+    [ -e "$in" ] || python3 "$here/flat_png.py" "$in" "${size%x*}" "${size#*x}"
+    measure "recolor-cli $size" "$cli" --steps 1 "$in" out_cli.png
+    [ -n "$base" ] && measure "earlier recolor-cli $size" "$base" --steps 1 "$in" out_base.png || true
+    if command -v vips >/dev/null 2>&1; then
+        measure "vips linear $size" vips linear "$in" "out_vips.png[compression=2,filter=all]" \
+            "1 0 0" "0 0 0" --uchar
+    fi
+done
+[ -e flat_rgba_6000x4000.png ] || python3 "$here/flat_png.py" flat_rgba_6000x4000.png 6000 4000 rgba
+measure "recolor-cli 6000x4000 RGBA" "$cli" --steps 1 flat_rgba_6000x4000.png out_cli.png
+
+if [ -z "$base" ]; then
+    echo "tables in $work/$out"
+    exit 0
+fi
+
+# The instructions of a whole run, every thread counted.
+instructions() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 |
+        sed -n 's/.*Collected : //p'
+}
+
+echo >>"$out"
+echo "## Instructions (callgrind), --steps 1" >>"$out"
+echo >>"$out"
+echo "| input | output | earlier | now | change |" >>"$out"
+echo "|---|---|---|---|---|" >>"$out"
+for size in 1152x768 6000x4000; do
+    photo="photo_$size.png"
+    [ -e "$photo" ] || python3 "$here/tiled_photo.py" "$root/app/sample/sample.bmp" "$photo" \
+        "${size%x*}" "${size#*x}"
+    [ -e "photo_$size.jpg" ] || "$base" --steps 1 --multiply 255,255,255 "$photo" "photo_$size.jpg"
+    for pair in "png png" "png jpg" "jpg png" "jpg jpg"; do
+        set -- $pair
+        in="photo_$size.$1"
+        before=$(instructions "$base" --steps 1 "$in" "out_base.$2")
+        after=$(instructions "$cli" --steps 1 "$in" "out_cli.$2")
+        cmp -s "out_base.$2" "out_cli.$2" || echo "outputs differ for $in to $2" >&2
+        change=$(python3 -c "print(f'{($after - $before) * 100 / $before:+.2f} %')")
+        echo "| $in | $2 | $before | $after | $change |" >>"$out"
+    done
+done
+
+# 2,000 tiny files in one batch.
+mkdir -p tiny out_tiny
+python3 "$here/flat_png.py" tiny.png 16 16
+i=0
+while [ "$i" -lt 2000 ]; do
+    cp tiny.png "tiny/t$i.png"
+    i=$((i + 1))
+done
+echo >>"$out"
+echo "## 2,000 tiny PNG files, one batch" >>"$out"
+echo >>"$out"
+echo "| run | time | peak memory |" >>"$out"
+echo "|---|---|---|" >>"$out"
+for round in 1 2 3; do
+    measure "earlier recolor-cli, round $round" "$base" --steps 1 --output-dir out_tiny tiny/*.png
+    measure "recolor-cli, round $round" "$cli" --steps 1 --output-dir out_tiny tiny/*.png
+done
+echo "tables in $work/$out"
