@@ -32,13 +32,18 @@ cd "$work"
 out=results.md
 : >"$out"
 
-# measure NAME COMMAND...: a table row of the wall time and the peak memory.
+# measure NAME COMMAND...: a table row of the wall time and the peak memory, and of the message
+# of a run that fails (an earlier build refuses what passes its store limit).
 measure() {
     name=$1
     shift
-    /usr/bin/time -f '%e %M' -o time.txt taskset -c "$cores" "$@" >/dev/null
-    read -r seconds kilobytes <time.txt
-    echo "| $name | $seconds s | $((kilobytes / 1024)) MB |" >>"$out"
+    note=
+    if ! /usr/bin/time -f '%e %M' -o time.txt taskset -c "$cores" "$@" >/dev/null 2>err.txt; then
+        note=" failed: $(tr '\n' ' ' <err.txt)"
+    fi
+    # /usr/bin/time puts a failed run's status on a line of its own before the figures.
+    set -- $(tail -n 1 time.txt)
+    echo "| $name$note | $1 s | $(($2 / 1024)) MB |" >>"$out"
 }
 
 echo "## Streamed PNG to PNG, on processors $cores" >>"$out"

@@ -51,7 +51,7 @@ class ReadingProgress {
 
     // The writer's side. waitForBegin() returns whether the picture began before the reading
     // ended; waitForRows() throws HandoffStopped when the reading ends first, waitForEnd() when
-    // it failed. update() runs `change` under the lock and wakes the reader.
+    // it failed. update() runs `change` under the lock and wakes the reader if it says so.
     bool waitForBegin() const;
     void waitForRows(std::uint32_t end) const;
     void waitForEnd() const;
@@ -59,8 +59,7 @@ class ReadingProgress {
     template <typename Change>
     void update(Change change) const {
         const std::lock_guard lock(mutex_);
-        change();
-        changed_.notify_all();
+        if (change()) changed_.notify_all();
     }
 
   private:

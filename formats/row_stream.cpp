@@ -7,12 +7,13 @@
 namespace recolor {
 namespace {
 
-// A band's bytes at most, and its rows at most: a 30000-pixel row of RGB fills a band with 23.
-constexpr std::uint64_t kBandBytes = std::uint64_t{2} << 20;
+// A band's bytes at most, and its rows at most: a 30000-pixel row of RGB fills a band with 11.
+constexpr std::uint64_t kBandBytes = std::uint64_t{1} << 20;
 constexpr std::uint32_t kMostBandRows = 64;
 // Bands in the ring: one being filled, one being written, and room for either side to run
-// ahead a little.
-constexpr std::uint32_t kBandsInRing = 4;
+// ahead while the other is held up, as three threads on two processors take turns: 16 MB at
+// most, and fewer bands keep the processors waiting for each other.
+constexpr std::uint32_t kBandsInRing = 16;
 
 }  // namespace
 
@@ -99,7 +100,12 @@ EncoderRows BandedRows::rows(bool translucent) const {
 }
 
 void BandedRows::releaseRows(std::uint32_t end) const {
-    progress_.update([&] { released_ = std::max(released_, end); });
+    progress_.update([&] {
+        if (end <= released_) return false;
+        released_ = end;
+        // The reader waits for whole bands.
+        return end % bandRows_ == 0 || end == head_.height;
+    });
 }
 
 void HeadProbe::begin(const RowsHead& head) {
