@@ -38,12 +38,13 @@ measure() {
     name=$1
     shift
     note=
-    if ! /usr/bin/time -f '%e %M' -o time.txt taskset -c "$cores" "$@" >/dev/null 2>err.txt; then
+    if ! /usr/bin/time -f 'figures %e %M' -o time.txt taskset -c "$cores" "$@" >/dev/null \
+        2>err.txt; then
         note=" failed: $(tr '\n' ' ' <err.txt)"
     fi
-    # /usr/bin/time puts a failed run's status on a line of its own before the figures.
-    set -- $(tail -n 1 time.txt)
-    echo "| $name$note | $1 s | $(($2 / 1024)) MB |" >>"$out"
+    # A failed run's status has a line of its own.
+    set -- $(grep '^figures ' time.txt)
+    echo "| $name$note | $2 s | $(($3 / 1024)) MB |" >>"$out"
 }
 
 echo "## Streamed PNG to PNG, on processors $cores" >>"$out"

@@ -544,8 +544,9 @@ PictureMetadata streamJpeg(ByteSource& source, std::uint64_t fileBytes, const Si
     JpegReader reader;
     if (!readHeader(reader, source)) throwReadFailure(reader.errors());
     jpeg_decompress_struct& info = reader.info();
-    // libjpeg holds every coefficient of a progressive file until its last scan.
-    if (info.progressive_mode != 0) throw RowsOutOfOrder();
+    // libjpeg holds every coefficient of a file of several scans (a progressive one, or one
+    // with a scan for each colour) until its last scan.
+    if (jpeg_has_multiple_scans(&info) != 0) throw RowsOutOfOrder();
     checkSizeLimits(limits, info.image_width, info.image_height);
     if (!couldHoldItsBlocks(info, fileBytes)) throw PictureFileError(kReadErrorMessage);
     PictureMetadata metadata = metadataOf(reader);
