@@ -78,15 +78,28 @@ std::uint64_t convertFileToFile(
     // new file in the place of one that is open.
     const bool overItself = input == output;
     bool large = false;
+    bool manyPixels = false;
     readFromFile(input, [&](ByteSource& source) {
         const std::uint64_t length = source.remaining();
-        large = !overItself && length != kUnknownLength && length >= paths.largeFrom;
+        const bool streamable = !overItself && length != kUnknownLength;
+        large = streamable && length >= paths.largeFrom;
         if (large) {
             plan = planStream(source, limits, settingsFor);
             return;
         }
-        read = readPicture(source, FormatSet::all(), limits);
+        ReadLimits held = limits;
+        if (streamable) held.mostHeldPixels = paths.mostHeldPixels;
+        try {
+            read = readPicture(source, FormatSet::all(), held);
+        } catch (const PictureBetterStreamed&) {
+            manyPixels = true;
+        }
     });
+    if (manyPixels) {
+        readFromFile(input,
+                     [&](ByteSource& source) { plan = planStream(source, limits, settingsFor); });
+        large = true;
+    }
     if (plan) {
         saved = convertStreamed(input, limits, convert, *plan, output, paths.bandRows);
     } else if (large) {

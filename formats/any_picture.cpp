@@ -50,7 +50,9 @@ PictureFile readPicture(ByteSource& source, const FormatSet& accepted, const Rea
     }
     ReplayedSource replayed(taken, source);
     const FormatRow& row = formatRow(known ? *format : PictureFormat::Bmp);
-    PictureFile file = row.read(replayed, sizeLimitsFor(limits, row), handoff);
+    SizeLimits sizeLimits = sizeLimitsFor(limits, row);
+    if (row.streamRows != nullptr) sizeLimits.mostHeldPixels = limits.mostHeldPixels;
+    PictureFile file = row.read(replayed, sizeLimits, handoff);
     // Every reader gives RGB pixels, whatever the file held.
     keepOnlyRgbProfile(file.metadata);
     return file;

@@ -38,6 +38,9 @@ struct ReadLimits {
     std::uint64_t mostPixels = 0;  // 0 for the pixel store limit alone
     bool fitOutput = false;
     std::optional<PictureFormat> writtenAs;
+    // Beyond this many pixels (0: never) readPicture() refuses a picture of a format that
+    // streamPicture() reads with PictureBetterStreamed, from its header.
+    std::uint64_t mostHeldPixels = 0;
 };
 
 // Reads a picture, its format recognised by its first bytes. A file of a format in `accepted`

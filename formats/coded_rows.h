@@ -16,7 +16,8 @@ Picture decodeTarget(std::uint64_t width, std::uint64_t height, bool alpha);
 bool fitsStoreLimit(std::uint64_t width, std::uint64_t height, bool alpha);
 
 // Throws PictureFileError with the limit's own message when a picture of that size breaks
-// one of `limits`; a reader asks right after it has read the size, before the store limit.
+// one of `limits`, and then PictureBetterStreamed beyond limits.mostHeldPixels; a reader asks
+// right after it has read the size, before the store limit.
 void checkSizeLimits(const SizeLimits& limits, std::uint64_t width, std::uint64_t height);
 bool withinSizeLimits(const SizeLimits& limits, std::uint64_t width, std::uint64_t height);
 

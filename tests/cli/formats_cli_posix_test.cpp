@@ -197,8 +197,10 @@ TEST_F(FormatsCli, UnknownBytesAndHugeClaimsEndWithTheirMessageAndWriteNothing) 
         const char* name;
         const char* message;  // none where the library's refusal may vary
     } claims[] = {
-        {"huge_claim.png", kOutOfMemoryMessage},
-        {"huge_claim.jpg", kOutOfMemoryMessage},
+        // Streamed, being PNG and baseline JPEG beyond the store limit, and found too short for
+        // their rows from the header.
+        {"huge_claim.png", kReadErrorMessage},
+        {"huge_claim.jpg", kReadErrorMessage},
         {"huge_claim.webp", nullptr},
         {"tall_claim.png", kReadErrorMessage},
         {"wide_claim.png", kReadErrorMessage},
@@ -292,6 +294,23 @@ TEST_F(FormatsCli, AStreamedWriteStoppedPartWayLeavesTheEarlierFile) {
     EXPECT_EQ(run.err, withFinalStop(kWriteErrorMessage) + "\n");
     EXPECT_EQ(readBytes(output), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(folder.names(), (std::set<std::string>{"in.png", "out.png"}));
+}
+
+// A flat picture of 12 megapixels, 38 MB of pixels held whole, takes a few kilobytes as PNG:
+// converted, it is streamed all the same, and never held.
+TEST_F(FormatsCli, AFlatPictureIsStreamedInMemoryThatIsNotItsSize) {
+    PictureFile flat;
+    flat.picture = decodeTarget(4096, 3072, false);
+    const std::string input = folder.file("flat.png");
+    savePicture(flat, {PictureFormat::Png}, input);
+    ASSERT_LT(std::filesystem::file_size(input), std::uintmax_t{1} << 20);
+    const MeasuredRun small = runCli({kFixtures + "png_rgb.png", folder.file("small.png")}, logs);
+    ASSERT_EQ(small.status, 0);
+
+    const MeasuredRun run = runCli({input, folder.file("out.png")}, logs);
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (!kUnderAddressSanitizer) EXPECT_LT(run.peakKiB, small.peakKiB + 24 * 1024);
+    EXPECT_EQ(loadPicture(folder.file("out.png"), FormatSet::all()).picture.width(), 4096);
 }
 
 TEST_F(FormatsCli, SideAndPixelLimitsAreJudgedFromTheHeaderBeforeDecoding) {

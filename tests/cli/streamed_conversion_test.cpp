@@ -28,9 +28,11 @@ using testing::readBytes;
 using testing::ScratchFolder;
 using testing::writeBytes;
 
-// Never the streamed path, and always it where the formats allow it.
-constexpr cli::ConversionPaths kWholePicture{UINT64_MAX, 0};
-cli::ConversionPaths streamed(std::uint32_t bandRows) { return {0, bandRows}; }
+// Never the streamed path, and always it where the formats allow it: for every file, or for
+// every picture of more than one pixel, found so by the reader of whole pictures.
+constexpr cli::ConversionPaths kWholePicture{UINT64_MAX, 0, 0};
+cli::ConversionPaths streamed(std::uint32_t bandRows) { return {0, bandRows, 0}; }
+cli::ConversionPaths streamedOnceFound(std::uint32_t bandRows) { return {UINT64_MAX, bandRows, 1}; }
 
 // Noise, with opacity the first `opaqueRows` rows all opaque.
 PictureFile noise(std::uint32_t width, std::uint32_t height, bool alpha,
@@ -144,10 +146,11 @@ TEST_F(StreamedConversion, SavesTheBytesOfTheWholePicturePath) {
         for (const PictureFormat format : {PictureFormat::Png, PictureFormat::Jpeg}) {
             const Outcome whole = outcome(input, format, kWholePicture);
             // Bands of the rows' own size, of one row, and of a count that divides no height.
-            for (const std::uint32_t bandRows : {0U, 1U, 5U}) {
-                const Outcome band = outcome(input, format, streamed(bandRows));
+            for (const cli::ConversionPaths& paths :
+                 {streamed(0), streamed(1), streamed(5), streamedOnceFound(5)}) {
+                const Outcome band = outcome(input, format, paths);
                 if (whole.failure.empty()) {
-                    EXPECT_EQ(band, whole) << input << " in bands of " << bandRows;
+                    EXPECT_EQ(band, whole) << input << " in bands of " << paths.bandRows;
                 } else {
                     EXPECT_FALSE(band.failure.empty()) << input;
                 }
