@@ -61,8 +61,15 @@ for size in ${SIZES:-6000x4000 20000x20000 30000x30000}; do
             "1 0 0" "0 0 0" --uchar
     fi
 done
-[ -e flat_rgba_6000x4000.png ] || python3 "$here/flat_png.py" flat_rgba_6000x4000.png 6000 4000 rgba
-measure "recolor-cli 6000x4000 RGBA" "$cli" --steps 1 flat_rgba_6000x4000.png out_cli.png
+# With opacity: every pixel opaque, and all but one in the last row, the worst case, read and
+# written twice.
+for kind in rgba rgba-late; do
+    in="flat_${kind}_6000x4000.png"
+    [ -e "$in" ] || python3 "$here/flat_png.py" "$in" 6000 4000 "$kind"
+    measure "recolor-cli 6000x4000 $kind" "$cli" --steps 1 "$in" out_cli.png
+    [ -n "$base" ] && measure "earlier recolor-cli 6000x4000 $kind" "$base" --steps 1 "$in" \
+        out_base.png || true
+done
 
 if [ -z "$base" ]; then
     echo "tables in $work/$out"
@@ -94,6 +101,13 @@ for size in 1152x768 6000x4000; do
         change=$(python3 -c "print(f'{($after - $before) * 100 / $before:+.2f} %')")
         echo "| $in | $2 | $before | $after | $change |" >>"$out"
     done
+done
+for in in flat_rgba_6000x4000.png flat_rgba-late_6000x4000.png; do
+    before=$(instructions "$base" --steps 1 "$in" out_base.png)
+    after=$(instructions "$cli" --steps 1 "$in" out_cli.png)
+    cmp -s out_base.png out_cli.png || echo "outputs differ for $in" >&2
+    change=$(python3 -c "print(f'{($after - $before) * 100 / $before:+.2f} %')")
+    echo "| $in | png | $before | $after | $change |" >>"$out"
 done
 
 # 2,000 tiny files in one batch.
