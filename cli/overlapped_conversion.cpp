@@ -101,7 +101,7 @@ std::uint64_t convertFileToFile(
         large = true;
     }
     if (plan) {
-        saved = convertStreamed(input, limits, convert, *plan, output, paths.bandRows);
+        saved = convertStreamed(input, limits, convert, *plan, output, passedOver, paths.bandRows);
     } else if (large) {
         readFromFile(input, [&](ByteSource& source) {
             if (availableProcessors() > 1) {

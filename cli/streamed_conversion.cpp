@@ -21,14 +21,14 @@ struct LateMetadata {
 std::uint64_t streamOnce(const std::string& input, const ReadLimits& limits,
                          const BandedRows::BandArrived& convert, const StreamPlan& plan,
                          bool translucent, const PictureMetadata* metadata,
-                         const std::string& output, std::uint32_t bandRows) {
+                         const std::string& output, std::string& warning, std::uint32_t bandRows) {
     std::uint64_t saved = 0;
     readFromFile(input, [&](ByteSource& source) {
         BandedRows bands(convert, bandRows, !translucent);
-        PictureMetadata read;
+        PictureFile read;
         ReadingThread reading(bands, [&] {
             try {
-                read = streamPicture(source, limits, bands).metadata;
+                read = streamPicture(source, limits, bands);
             } catch (const RowsOutOfOrder&) {
                 // The file changed since its header was read.
                 throw PictureFileError(kReadErrorMessage);
@@ -47,7 +47,8 @@ std::uint64_t streamOnce(const std::string& input, const ReadLimits& limits,
                 row.writeRows(bands.rows(translucent), written, plan.settings, sink);
                 bands.waitForEnd();
                 reading.join();
-                if (read != written) throw LateMetadata{std::move(read)};
+                if (read.metadata != written) throw LateMetadata{std::move(read.metadata)};
+                warning = std::move(read.warning);
             });
         } catch (const HandoffStopped&) {
             reading.join();
@@ -84,14 +85,15 @@ std::optional<StreamPlan> planStream(
 
 std::uint64_t convertStreamed(const std::string& input, const ReadLimits& limits,
                               const BandedRows::BandArrived& convert, const StreamPlan& plan,
-                              const std::string& output, std::uint32_t bandRows) {
+                              const std::string& output, std::string& warning,
+                              std::uint32_t bandRows) {
     bool translucent = false;
     std::optional<PictureMetadata> metadata;
     // Each of the two things a pass can learn too late is learned once: a third pass knows both.
     for (int pass = 0; pass < 3; ++pass) {
         try {
             return streamOnce(input, limits, convert, plan, translucent,
-                              metadata ? &*metadata : nullptr, output, bandRows);
+                              metadata ? &*metadata : nullptr, output, warning, bandRows);
         } catch (LateMetadata& late) {
             if (metadata) break;
             metadata = std::move(late.whole);

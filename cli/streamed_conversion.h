@@ -31,8 +31,10 @@ std::optional<StreamPlan> planStream(
 // metadata, so that the bytes are those of the whole-picture path. `bandRows`, when not 0, fixes
 // the rows of a band. The output is saved only once the whole input has been read and the output
 // written; a failure reports itself and leaves nothing behind.
+// The reader's warning of the file read goes to `warning`.
 std::uint64_t convertStreamed(const std::string& input, const ReadLimits& limits,
                               const BandedRows::BandArrived& convert, const StreamPlan& plan,
-                              const std::string& output, std::uint32_t bandRows = 0);
+                              const std::string& output, std::string& warning,
+                              std::uint32_t bandRows = 0);
 
 }  // namespace recolor::cli

@@ -93,9 +93,7 @@ PictureFile streamPicture(ByteSource& source, const ReadLimits& limits, RowTarge
     }
     const FormatRow& row = formatRow(*format);
     ReplayedSource replayed(taken, source);
-    PictureFile file;
-    file.format = row.format;
-    file.metadata =
+    PictureFile file =
         row.streamRows(replayed, replayed.remaining(), sizeLimitsFor(limits, row), target);
     keepOnlyRgbProfile(file.metadata);
     return file;

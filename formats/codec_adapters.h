@@ -22,9 +22,10 @@ using WholeFileDecoder = PictureFile (*)(std::span<const std::uint8_t> file,
 using InOrderDecoder = PictureFile (*)(ByteSource& source, std::uint64_t fileBytes,
                                        const SizeLimits& limits, RowHandoff* handoff);
 // Decodes a source that holds `fileBytes` bytes a band of rows at a time into `target`, never
-// holding the picture whole, and returns the file's metadata.
-using RowStreamDecoder = PictureMetadata (*)(ByteSource& source, std::uint64_t fileBytes,
-                                             const SizeLimits& limits, RowTarget& target);
+// holding the picture whole, and returns the file without its picture: its format, its
+// metadata and the reader's warning.
+using RowStreamDecoder = PictureFile (*)(ByteSource& source, std::uint64_t fileBytes,
+                                         const SizeLimits& limits, RowTarget& target);
 // Reads a source as it comes, its own way (BMP, whose reader the window's messages come from).
 using SourceReader = PictureFile (*)(ByteSource& source, const SizeLimits& limits);
 // Encodes a picture's rows into the sink, as much of the metadata as the format holds.

@@ -263,6 +263,14 @@ void cmykRowToBgr(const jpeg_decompress_struct& info, const JSAMPLE* cmykRow, st
     }
 }
 
+// Decoded whole all the same: bytes before a marker that belong to nothing, a segment whose
+// length is wrong, a missing end marker.
+void noteWarning(JpegReader& reader, PictureFile& file) {
+    if (reader.errors().warning[0] != '\0') {
+        file.warning = std::string(kJpegWarningPrefix) + reader.errors().warning;
+    }
+}
+
 // Ends a decompression whose every row has been read, and says whether the file held them all.
 // Called within the caller's setjmp.
 bool finishWhole(JpegReader& reader) {
@@ -531,16 +539,12 @@ PictureFile decodeJpeg(ByteSource& source, std::uint64_t fileBytes, const SizeLi
     } else {
         readAll();
     }
-    // Decoded whole all the same: bytes before a marker that belong to nothing, a segment
-    // whose length is wrong, a missing end marker.
-    if (reader.errors().warning[0] != '\0') {
-        result.warning = std::string(kJpegWarningPrefix) + reader.errors().warning;
-    }
+    noteWarning(reader, result);
     return result;
 }
 
-PictureMetadata streamJpeg(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
-                           RowTarget& target) {
+PictureFile streamJpeg(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
+                       RowTarget& target) {
     JpegReader reader;
     if (!readHeader(reader, source)) throwReadFailure(reader.errors());
     jpeg_decompress_struct& info = reader.info();
@@ -549,16 +553,20 @@ PictureMetadata streamJpeg(ByteSource& source, std::uint64_t fileBytes, const Si
     if (jpeg_has_multiple_scans(&info) != 0) throw RowsOutOfOrder();
     checkSizeLimits(limits, info.image_width, info.image_height);
     if (!couldHoldItsBlocks(info, fileBytes)) throw PictureFileError(kReadErrorMessage);
-    PictureMetadata metadata = metadataOf(reader);
-    const std::optional<CmykToSrgb> profile = cmykProfileOf(info, metadata);
-    target.begin({PictureFormat::Jpeg, info.image_width, info.image_height, false, metadata});
+    PictureFile result;
+    result.format = PictureFormat::Jpeg;
+    result.metadata = metadataOf(reader);
+    const std::optional<CmykToSrgb> profile = cmykProfileOf(info, result.metadata);
+    target.begin(
+        {PictureFormat::Jpeg, info.image_width, info.image_height, false, result.metadata});
     std::vector<JSAMPROW> band(target.bandRows());
     std::vector<JSAMPLE> cmykRow(isCmyk(info) ? 4 * std::size_t{info.image_width} : 0);
     if (!readRowsInBands(reader, target, band.data(), cmykRow.data(),
                          profile ? &*profile : nullptr)) {
         throwReadFailure(reader.errors());
     }
-    return metadata;
+    noteWarning(reader, result);
+    return result;
 }
 
 void encodeJpeg(const EncoderRows& rows, const PictureMetadata& metadata,

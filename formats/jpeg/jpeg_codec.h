@@ -24,10 +24,10 @@ inline constexpr std::uint32_t kLargestJpegSide = 65500;
 PictureFile decodeJpeg(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
                        RowHandoff* handoff);
 // Decodes `source` into `target` a band of rows at a time, the picture never held whole, and
-// returns the file's metadata. A file of several scans (progressive) is refused with
-// RowsOutOfOrder from its header.
-PictureMetadata streamJpeg(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
-                           RowTarget& target);
+// returns the file with its metadata and warning and no picture. A file of several scans
+// (progressive) is refused with RowsOutOfOrder from its header.
+PictureFile streamJpeg(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
+                       RowTarget& target);
 void encodeJpeg(const EncoderRows& rows, const PictureMetadata& metadata,
                 const EncodeSettings& settings, ByteSink& sink);
 

@@ -378,8 +378,8 @@ PictureFile decodePng(ByteSource& source, std::uint64_t fileBytes, const SizeLim
     return result;
 }
 
-PictureMetadata streamPng(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
-                          RowTarget& target) {
+PictureFile streamPng(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
+                      RowTarget& target) {
     PngState state;
     state.source = &source;
     state.fileBytes = fileBytes;
@@ -401,7 +401,10 @@ PictureMetadata streamPng(ByteSource& source, std::uint64_t fileBytes, const Siz
         y = end;
     }
     if (!readEnd(reader.png(), reader.info())) throwFailure(state);
-    return metadataOf(reader.png(), reader.info());
+    PictureFile result;
+    result.format = PictureFormat::Png;
+    result.metadata = metadataOf(reader.png(), reader.info());
+    return result;
 }
 
 void encodePng(const EncoderRows& rows, const PictureMetadata& metadata,

@@ -23,10 +23,10 @@ inline constexpr std::uint32_t kLargestPngSide = 1000000;
 PictureFile decodePng(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
                       RowHandoff* handoff);
 // Decodes `source` into `target` a band of rows at a time, the picture never held whole, and
-// returns the metadata of the whole file. An interlaced file is refused with RowsOutOfOrder
-// from its header.
-PictureMetadata streamPng(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
-                          RowTarget& target);
+// returns the file with the metadata of all of it and no picture. An interlaced file is refused
+// with RowsOutOfOrder from its header.
+PictureFile streamPng(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
+                      RowTarget& target);
 void encodePng(const EncoderRows& rows, const PictureMetadata& metadata,
                const EncodeSettings& settings, ByteSink& sink);
 

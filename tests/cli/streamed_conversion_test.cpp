@@ -94,7 +94,7 @@ class StreamedConversion : public ::testing::Test {
                 settings.format = format;
                 return settings;
             },
-            output, paths);
+            output, nullptr, paths);
     }
 
     Outcome outcome(const std::string& input, PictureFormat format,
