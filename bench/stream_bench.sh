@@ -43,19 +43,32 @@ measure() {
         note=" failed: $(tr '\n' ' ' <err.txt)"
     fi
     # A failed run's status has a line of its own.
-    set -- $(grep '^figures ' time.txt)
-    echo "| $name$note | $2 s | $(($3 / 1024)) MB |" >>"$out"
+    figures=$(grep '^figures ' time.txt)
+    figures=${figures#figures }
+    echo "| $name$note | ${figures% *} s | $((${figures#* } / 1024)) MB |" >>"$out"
 }
 
-echo "## Streamed PNG to PNG, on processors $cores" >>"$out"
-echo >>"$out"
-echo "| run | time | peak memory |" >>"$out"
-echo "|---|---|---|" >>"$out"
+# table TITLE HEADINGS...: a Markdown table's title and head.
+table() {
+    title=$1
+    shift
+    row="|"
+    rule="|"
+    for heading in "$@"; do
+        row="$row $heading |"
+        rule="$rule---|"
+    done
+    printf '\n## %s\n\n%s\n%s\n' "$title" "$row" "$rule" >>"$out"
+}
+
+table "Streamed PNG to PNG, on processors $cores" run time "peak memory"
 for size in ${SIZES:-6000x4000 20000x20000 30000x30000}; do
     in="flat_$size.png"
     [ -e "$in" ] || python3 "$here/flat_png.py" "$in" "${size%x*}" "${size#*x}"
     measure "recolor-cli $size" "$cli" --steps 1 "$in" out_cli.png
-    [ -n "$base" ] && measure "earlier recolor-cli $size" "$base" --steps 1 "$in" out_base.png || true
+    if [ -n "$base" ]; then
+        measure "earlier recolor-cli $size" "$base" --steps 1 "$in" out_base.png
+    fi
     if command -v vips >/dev/null 2>&1; then
         measure "vips linear $size" vips linear "$in" "out_vips.png[compression=2,filter=all]" \
             "1 0 0" "0 0 0" --uchar
@@ -67,8 +80,9 @@ for kind in rgba rgba-late; do
     in="flat_${kind}_6000x4000.png"
     [ -e "$in" ] || python3 "$here/flat_png.py" "$in" 6000 4000 "$kind"
     measure "recolor-cli 6000x4000 $kind" "$cli" --steps 1 "$in" out_cli.png
-    [ -n "$base" ] && measure "earlier recolor-cli 6000x4000 $kind" "$base" --steps 1 "$in" \
-        out_base.png || true
+    if [ -n "$base" ]; then
+        measure "earlier recolor-cli 6000x4000 $kind" "$base" --steps 1 "$in" out_base.png
+    fi
 done
 
 if [ -z "$base" ]; then
@@ -82,24 +96,20 @@ instructions() {
         sed -n 's/.*Collected : //p'
 }
 
-echo >>"$out"
-echo "## Instructions (callgrind), --steps 1" >>"$out"
-echo >>"$out"
-echo "| input | output | earlier | now | change |" >>"$out"
-echo "|---|---|---|---|---|" >>"$out"
+table "Instructions (callgrind), --steps 1" input output earlier now change
 for size in 1152x768 6000x4000; do
     photo="photo_$size.png"
     [ -e "$photo" ] || python3 "$here/tiled_photo.py" "$root/app/sample/sample.bmp" "$photo" \
         "${size%x*}" "${size#*x}"
     [ -e "photo_$size.jpg" ] || "$base" --steps 1 --multiply 255,255,255 "$photo" "photo_$size.jpg"
-    for pair in "png png" "png jpg" "jpg png" "jpg jpg"; do
-        set -- $pair
-        in="photo_$size.$1"
-        before=$(instructions "$base" --steps 1 "$in" "out_base.$2")
-        after=$(instructions "$cli" --steps 1 "$in" "out_cli.$2")
-        cmp -s "out_base.$2" "out_cli.$2" || echo "outputs differ for $in to $2" >&2
+    for pair in png:png png:jpg jpg:png jpg:jpg; do
+        in="photo_$size.${pair%:*}"
+        to=${pair#*:}
+        before=$(instructions "$base" --steps 1 "$in" "out_base.$to")
+        after=$(instructions "$cli" --steps 1 "$in" "out_cli.$to")
+        cmp -s "out_base.$to" "out_cli.$to" || echo "outputs differ for $in to $to" >&2
         change=$(python3 -c "print(f'{($after - $before) * 100 / $before:+.2f} %')")
-        echo "| $in | $2 | $before | $after | $change |" >>"$out"
+        echo "| $in | $to | $before | $after | $change |" >>"$out"
     done
 done
 for in in flat_rgba_6000x4000.png flat_rgba-late_6000x4000.png; do
@@ -118,11 +128,7 @@ while [ "$i" -lt 2000 ]; do
     cp tiny.png "tiny/t$i.png"
     i=$((i + 1))
 done
-echo >>"$out"
-echo "## 2,000 tiny PNG files, one batch" >>"$out"
-echo >>"$out"
-echo "| run | time | peak memory |" >>"$out"
-echo "|---|---|---|" >>"$out"
+table "2,000 tiny PNG files, one batch" run time "peak memory"
 for round in 1 2 3; do
     measure "earlier recolor-cli, round $round" "$base" --steps 1 --output-dir out_tiny tiny/*.png
     measure "recolor-cli, round $round" "$cli" --steps 1 --output-dir out_tiny tiny/*.png
