@@ -23,8 +23,10 @@ std::uint64_t streamOnce(const std::string& input, const ReadLimits& limits,
                          bool translucent, const PictureMetadata* metadata,
                          const std::string& output, std::string& warning, std::uint32_t bandRows) {
     std::uint64_t saved = 0;
+    // JPEG holds no opacity: its encoder writes the same bytes either way.
+    const bool watchOpacity = !translucent && plan.settings.format != PictureFormat::Jpeg;
     readFromFile(input, [&](ByteSource& source) {
-        BandedRows bands(convert, bandRows, !translucent);
+        BandedRows bands(convert, bandRows, watchOpacity);
         PictureFile read;
         ReadingThread reading(bands, [&] {
             try {
