@@ -371,7 +371,8 @@ constexpr OptionRow kOptionRows[] = {
      [](OptionParse& parse, const std::string&) { parse.options.lossless = true; }},
     {"--max-pixels", "", "N", ValueKind::Typed, "",
      "refuse a picture of more than N pixels, judged from its\n"
-     "header (default: what the 2 GiB pixel store holds)\n",
+     "header (default: what the 2 GiB pixel store holds, or\n"
+     "for a streamed PNG or JPEG file what its formats hold)\n",
      "",
      [](OptionParse& parse, const std::string& value) {
          parse.options.maxPixels = checkedMaxPixels(value);

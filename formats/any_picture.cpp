@@ -9,6 +9,22 @@
 
 namespace recolor {
 
+namespace {
+
+// What a reader of the format in `row` refuses from the header.
+SizeLimits sizeLimitsFor(const ReadLimits& limits, const FormatRow& row) {
+    SizeLimits sizeLimits;
+    sizeLimits.mostPixels = limits.mostPixels;
+    if (limits.fitOutput) {
+        const FormatRow& output = limits.writtenAs ? formatRow(*limits.writtenAs) : row;
+        sizeLimits.largestSide = output.largestSide;
+        sizeLimits.sideFormat = output.title;
+    }
+    return sizeLimits;
+}
+
+}  // namespace
+
 FormatSet FormatSet::all() {
     FormatSet set{};
     for (const FormatRow& row : formatTable()) {
@@ -34,12 +50,8 @@ PictureFile readPicture(ByteSource& source, const FormatSet& accepted, const Rea
     }
     ReplayedSource replayed(taken, source);
     const FormatRow& row = formatRow(known ? *format : PictureFormat::Bmp);
-    SizeLimits sizeLimits{limits.mostPixels};
-    if (limits.fitOutput) {
-        const FormatRow& output = limits.writtenAs ? formatRow(*limits.writtenAs) : row;
-        sizeLimits.largestSide = output.largestSide;
-        sizeLimits.sideFormat = output.title;
-    }
+    SizeLimits sizeLimits = sizeLimitsFor(limits, row);
+    if (row.streamRows != nullptr) sizeLimits.mostHeldPixels = limits.mostHeldPixels;
     PictureFile file = row.read(replayed, sizeLimits, handoff);
     // Every reader gives RGB pixels, whatever the file held.
     keepOnlyRgbProfile(file.metadata);
@@ -69,6 +81,22 @@ PictureFile loadPicture(const std::string& path, const FormatSet& accepted,
 std::uint64_t savePicture(const PictureFile& file, const EncodeSettings& settings,
                           const std::string& path) {
     return writeToFile(path, [&](ByteSink& sink) { writePicture(file, settings, sink); });
+}
+
+PictureFile streamPicture(ByteSource& source, const ReadLimits& limits, RowTarget& target) {
+    if (source.remaining() == kUnknownLength) throw RowsOutOfOrder();
+    std::uint8_t head[kSignatureBytes];
+    const std::span<const std::uint8_t> taken(head, readUpTo(source, head));
+    const std::optional<PictureFormat> format = formatOfSignature(taken);
+    if (!format || !isBuilt(formatRow(*format)) || formatRow(*format).streamRows == nullptr) {
+        throw RowsOutOfOrder();
+    }
+    const FormatRow& row = formatRow(*format);
+    ReplayedSource replayed(taken, source);
+    PictureFile file =
+        row.streamRows(replayed, replayed.remaining(), sizeLimitsFor(limits, row), target);
+    keepOnlyRgbProfile(file.metadata);
+    return file;
 }
 
 }  // namespace recolor

@@ -8,6 +8,7 @@
 #include "files/byte_stream.h"
 #include "formats/picture_file.h"
 #include "formats/row_handoff.h"
+#include "formats/row_stream.h"
 
 namespace recolor {
 
@@ -37,6 +38,9 @@ struct ReadLimits {
     std::uint64_t mostPixels = 0;  // 0 for the pixel store limit alone
     bool fitOutput = false;
     std::optional<PictureFormat> writtenAs;
+    // Beyond this many pixels (0: never) readPicture() refuses a picture of a format that
+    // streamPicture() reads with PictureBetterStreamed, from its header.
+    std::uint64_t mostHeldPixels = 0;
 };
 
 // Reads a picture, its format recognised by its first bytes. A file of a format in `accepted`
@@ -47,6 +51,14 @@ struct ReadLimits {
 // With a handoff, a reader that can passes the picture on to it as its rows arrive.
 PictureFile readPicture(ByteSource& source, const FormatSet& accepted,
                         const ReadLimits& limits = {}, RowHandoff* handoff = nullptr);
+
+// Reads a picture as readPicture() does, but a band of rows at a time into `target`, never
+// holding it whole, and returns the file's metadata as readPicture() would leave it. The store
+// limit does not apply; `limits` do. A file of a format without a row-streaming decoder, one
+// whose rows do not come in order, and a source of unknown length are refused with
+// RowsOutOfOrder before any row is read (readPicture() then says what is wrong, if anything).
+// The file returned holds no picture.
+PictureFile streamPicture(ByteSource& source, const ReadLimits& limits, RowTarget& target);
 
 // Writes the picture in the settings' format, with what that format holds of the metadata. A
 // picture read from BMP and written as BMP comes out exactly as the window writes it; the

@@ -7,6 +7,7 @@
 #include "formats/coded_rows.h"
 #include "formats/picture_file.h"
 #include "formats/row_handoff.h"
+#include "formats/row_stream.h"
 
 // How the format table reaches the codecs. Each codec exports its own decoder and encoder in one
 // of the shapes below, and its row names them through these adapters, so that reading a whole
@@ -20,6 +21,11 @@ using WholeFileDecoder = PictureFile (*)(std::span<const std::uint8_t> file,
 // header may claim, passing the rows on to `handoff` as they arrive where there is one.
 using InOrderDecoder = PictureFile (*)(ByteSource& source, std::uint64_t fileBytes,
                                        const SizeLimits& limits, RowHandoff* handoff);
+// Decodes a source that holds `fileBytes` bytes a band of rows at a time into `target`, never
+// holding the picture whole, and returns the file without its picture: its format, its
+// metadata and the reader's warning.
+using RowStreamDecoder = PictureFile (*)(ByteSource& source, std::uint64_t fileBytes,
+                                         const SizeLimits& limits, RowTarget& target);
 // Reads a source as it comes, its own way (BMP, whose reader the window's messages come from).
 using SourceReader = PictureFile (*)(ByteSource& source, const SizeLimits& limits);
 // Encodes a picture's rows into the sink, as much of the metadata as the format holds.

@@ -10,6 +10,12 @@
 namespace recolor {
 namespace {
 
+// Divided rather than multiplied, so that no claimed size can wrap around; a `most` of 0 is
+// no limit.
+bool atMostPixels(std::uint64_t most, std::uint64_t width, std::uint64_t height) {
+    return most == 0 || width == 0 || height <= most / width;
+}
+
 bool isPlain(const Picture& picture) {
     return (picture.bitsPerPixel() == 24 || picture.bitsPerPixel() == 32) &&
            !picture.format().masks;
@@ -55,10 +61,8 @@ bool fitsStoreLimit(std::uint64_t width, std::uint64_t height, bool alpha) {
 bool withinSizeLimits(const SizeLimits& limits, std::uint64_t width, std::uint64_t height) {
     const bool sidesFit =
         limits.largestSide == 0 || (width <= limits.largestSide && height <= limits.largestSide);
-    // Divided rather than multiplied, so that no claimed size can wrap around.
-    const bool pixelsFit =
-        limits.mostPixels == 0 || width == 0 || height <= limits.mostPixels / width;
-    return sidesFit && pixelsFit;
+    return sidesFit && atMostPixels(limits.mostPixels, width, height) &&
+           atMostPixels(limits.mostHeldPixels, width, height);
 }
 
 void checkSizeLimits(const SizeLimits& limits, std::uint64_t width, std::uint64_t height) {
@@ -66,10 +70,11 @@ void checkSizeLimits(const SizeLimits& limits, std::uint64_t width, std::uint64_
         throw PictureFileError(std::string(limits.sideFormat) + kSideLimitInfix +
                                std::to_string(limits.largestSide) + kSideLimitSuffix);
     }
-    if (!withinSizeLimits(limits, width, height)) {
+    if (!atMostPixels(limits.mostPixels, width, height)) {
         throw PictureFileError(kTooManyPixelsPrefix + std::to_string(limits.mostPixels) +
                                kTooManyPixelsSuffix);
     }
+    if (!atMostPixels(limits.mostHeldPixels, width, height)) throw PictureBetterStreamed{};
 }
 
 Picture decodeTarget(std::uint64_t width, std::uint64_t height, bool alpha) {

@@ -16,17 +16,20 @@ Picture decodeTarget(std::uint64_t width, std::uint64_t height, bool alpha);
 bool fitsStoreLimit(std::uint64_t width, std::uint64_t height, bool alpha);
 
 // Throws PictureFileError with the limit's own message when a picture of that size breaks
-// one of `limits`; a reader asks right after it has read the size, before the store limit.
+// one of `limits`, and then PictureBetterStreamed beyond limits.mostHeldPixels; a reader asks
+// right after it has read the size, before the store limit.
 void checkSizeLimits(const SizeLimits& limits, std::uint64_t width, std::uint64_t height);
 bool withinSizeLimits(const SizeLimits& limits, std::uint64_t width, std::uint64_t height);
 
 // The writable bytes of the decoded row y, counted from the top, of a picture made by
-// decodeTarget(), and the distance from one such row to the next below it.
+// decodeTarget(), and the distance from one such row to the next below it. A band of a
+// streamed picture holds rows from `first` on only, `top` being row `first`'s.
 struct RowsFromTop {
     std::uint8_t* top = nullptr;
     std::ptrdiff_t stride = 0;
+    std::uint32_t first = 0;
     std::uint8_t* row(std::uint32_t y) const {
-        return top + stride * static_cast<std::ptrdiff_t>(y);
+        return top + stride * (static_cast<std::ptrdiff_t>(y) - first);
     }
 };
 RowsFromTop writableRowsFromTop(Picture& picture);
@@ -36,6 +39,9 @@ RowsFromTop writableRowsFromTop(Picture& picture);
 class RowGate {
   public:
     virtual void waitForRows(std::uint32_t end) const = 0;
+    // The encoder has read rows [0, end) for the last time: a gate that holds a few rows at a
+    // time may refill their place.
+    virtual void releaseRows(std::uint32_t /*end*/) const {}
 
   protected:
     ~RowGate() = default;
@@ -51,13 +57,21 @@ struct EncoderRows {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     // Set while the rows are still being read, for the encoders that take rows in order (the
-    // table's writeRows): they wait here before they read a row.
+    // table's writeRows): they wait here before they read a row, and release it once read.
     const RowGate* arriving = nullptr;
+    // Non-zero for a streamed picture, of which only this many rows are held at a time, in a
+    // ring from `top`: row y is held in place y % ringRows, from waitForRows() past it until
+    // releaseRows() past it.
+    std::uint32_t ringRows = 0;
     const std::uint8_t* row(std::uint32_t y) const {
-        return top + stride * static_cast<std::ptrdiff_t>(y);
+        const std::uint32_t place = ringRows == 0 ? y : y % ringRows;
+        return top + stride * static_cast<std::ptrdiff_t>(place);
     }
     void waitForRows(std::uint32_t end) const {
         if (arriving != nullptr) arriving->waitForRows(end);
+    }
+    void releaseRows(std::uint32_t end) const {
+        if (arriving != nullptr) arriving->releaseRows(end);
     }
 };
 

@@ -21,27 +21,27 @@ namespace {
 // A build without the image libraries has the BMP codec alone: the other rows keep their names
 // and signatures, and their entry points are null.
 #ifdef RECOLOR_FORMATS_BMP_ONLY
-#define RECOLOR_CODEC(read, write, writeRows) nullptr, nullptr, nullptr
+#define RECOLOR_CODEC(read, write, writeRows, streamRows) nullptr, nullptr, nullptr, nullptr
 #else
-#define RECOLOR_CODEC(read, write, writeRows) read, write, writeRows
+#define RECOLOR_CODEC(read, write, writeRows, streamRows) read, write, writeRows, streamRows
 #endif
 
 constexpr std::array<FormatRow, 7> kFormats{{
     {PictureFormat::Bmp, "bmp", "BMP", ".bmp", "", isBmp, 0, readAsItComes<readBmp>,
-     writeAsHeld<writeBmp>, nullptr},
+     writeAsHeld<writeBmp>, nullptr, nullptr},
     {PictureFormat::Png, "png", "PNG", ".png", "", isPng, kLargestPngSide,
-     RECOLOR_CODEC(readInOrder<decodePng>, writeAsRows<encodePng>, encodePng)},
+     RECOLOR_CODEC(readInOrder<decodePng>, writeAsRows<encodePng>, encodePng, streamPng)},
     {PictureFormat::Jpeg, "jpeg", "JPEG", ".jpg", ".jpeg", isJpeg, kLargestJpegSide,
-     RECOLOR_CODEC(readInOrder<decodeJpeg>, writeAsRows<encodeJpeg>, encodeJpeg)},
+     RECOLOR_CODEC(readInOrder<decodeJpeg>, writeAsRows<encodeJpeg>, encodeJpeg, streamJpeg)},
     {PictureFormat::Webp, "webp", "WebP", ".webp", "", isWebp, kLargestWebpSide,
-     RECOLOR_CODEC(readWholeFile<decodeWebp>, writeAsRows<encodeWebp>, nullptr)},
+     RECOLOR_CODEC(readWholeFile<decodeWebp>, writeAsRows<encodeWebp>, nullptr, nullptr)},
     {PictureFormat::Tiff, "tiff", "TIFF", ".tif", ".tiff", isTiff, 0,
-     RECOLOR_CODEC(readWholeFile<decodeTiff>, writeAsRows<encodeTiff>, nullptr)},
+     RECOLOR_CODEC(readWholeFile<decodeTiff>, writeAsRows<encodeTiff>, nullptr, nullptr)},
     // Before HEIC: both are HEIF files, told apart by their brands.
     {PictureFormat::Avif, "avif", "AVIF", ".avif", "", hasAvifBrand, kLargestAvifSide,
-     RECOLOR_CODEC(readWholeFile<decodeAvif>, writeAsRows<encodeAvif>, nullptr)},
+     RECOLOR_CODEC(readWholeFile<decodeAvif>, writeAsRows<encodeAvif>, nullptr, nullptr)},
     {PictureFormat::Heic, "heic", "HEIC", ".heic", ".heif", isHeic, 0,
-     RECOLOR_CODEC(readWholeFile<decodeHeic>, nullptr, nullptr)},
+     RECOLOR_CODEC(readWholeFile<decodeHeic>, nullptr, nullptr, nullptr)},
 }};
 
 #undef RECOLOR_CODEC

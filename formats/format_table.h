@@ -41,6 +41,9 @@ struct FormatRow {
     // The encoder itself where it takes rows that may still be arriving
     // (EncoderRows::arriving) in order, or null for one that needs them all first.
     RowsEncoder writeRows;
+    // The decoder that gives the rows a band at a time without holding the picture, or null
+    // for a format whose library holds it anyway.
+    RowStreamDecoder streamRows;
 };
 
 // Whether this build has the row's codec: one without the image libraries has BMP's alone.

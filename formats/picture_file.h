@@ -40,7 +40,14 @@ struct SizeLimits {
     std::uint64_t mostPixels = 0;   // 0 for none
     std::uint32_t largestSide = 0;  // 0 for none: that of the format the picture is written in
     std::string_view sideFormat;    // that format's name, "JPEG"
+    // 0 for none. A picture of more pixels is refused with PictureBetterStreamed, after the
+    // limits above, by a reader whose format could give its rows a band at a time.
+    std::uint64_t mostHeldPixels = 0;
 };
+
+// What a reader throws for a picture beyond SizeLimits::mostHeldPixels: the caller reads it
+// again a band of rows at a time rather than hold it whole.
+struct PictureBetterStreamed {};
 
 inline constexpr int kDefaultQuality = 90;
 

@@ -22,6 +22,56 @@ class HandoffStopped : public std::runtime_error {
     HandoffStopped() : std::runtime_error("the other side of the handoff stopped") {}
 };
 
+// How far a reading on one thread has come, for a writer on another to wait on, and whether
+// the writer has given up: what the handoffs of whole pictures and of bands share.
+class ReadingProgress {
+  public:
+    // The reader's side; each throws HandoffStopped once the writer has given up. begin():
+    // the picture has begun, what `publish` sets (under the lock) made known first.
+    template <typename Publish>
+    void begin(Publish publish) {
+        const std::lock_guard lock(mutex_);
+        if (givenUp_) throw HandoffStopped();
+        publish();
+        begun_ = true;
+        changed_.notify_all();
+    }
+    void goOn() const;
+    // Rows from the top [0, rows) may be read.
+    void rowsReady(std::uint32_t rows);
+    // Waits until `ready` holds (under the lock).
+    template <typename Ready>
+    void waitUnlessGivenUp(Ready ready) const {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return givenUp_ || ready(); });
+        if (givenUp_) throw HandoffStopped();
+    }
+    // The reader has returned, or failed with `failure`.
+    void end(const std::exception_ptr& failure);
+
+    // The writer's side. waitForBegin() returns whether the picture began before the reading
+    // ended; waitForRows() throws HandoffStopped when the reading ends first, waitForEnd() when
+    // it failed. update() runs `change` under the lock and wakes the reader if it says so.
+    bool waitForBegin() const;
+    void waitForRows(std::uint32_t end) const;
+    void waitForEnd() const;
+    void giveUp();
+    template <typename Change>
+    void update(Change change) const {
+        const std::lock_guard lock(mutex_);
+        if (change()) changed_.notify_all();
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool begun_ = false;
+    bool ended_ = false;
+    bool failed_ = false;
+    bool givenUp_ = false;
+    std::uint32_t ready_ = 0;  // rows from the top the writer may read
+};
+
 // How many rows a reader decodes before it passes them on, and a writer waits for at once: few
 // waits on either side, and the writer never far behind.
 inline constexpr std::uint32_t kRowsPassedOnAtOnce = 16;
@@ -50,7 +100,7 @@ class RowHandoff final : public RowGate {
 
     // The writer's side. Waits for passOn() or end(), and returns whether the picture was
     // passed on: then the reader converts every row it reads.
-    bool waitForBegin();
+    bool waitForBegin() { return progress_.waitForBegin(); }
     // Whether the begun picture may be written as its rows arrive: not one with opacity, which
     // an encoder writes as such only if some pixel is not opaque.
     bool rowsInOrder() const { return inOrder_; }
@@ -60,24 +110,18 @@ class RowHandoff final : public RowGate {
     // waitForRows() has waited for.
     EncoderRows rows() const;
     // Throws HandoffStopped when the reading ends first.
-    void waitForRows(std::uint32_t end) const override;
+    void waitForRows(std::uint32_t end) const override { progress_.waitForRows(end); }
     // Waits for end(), and throws HandoffStopped if the reading failed.
-    void waitForEnd() const;
+    void waitForEnd() const { progress_.waitForEnd(); }
     // Tells the reader to give up at its next row.
-    void giveUp();
+    void giveUp() { progress_.giveUp(); }
 
   private:
     void begin(PictureFile& file);
 
     RowsArrived arrived_;
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    bool begun_ = false;
-    bool ended_ = false;
-    bool failed_ = false;
-    bool givenUp_ = false;
+    ReadingProgress progress_;
     bool inOrder_ = false;
-    std::uint32_t ready_ = 0;  // rows from the top the writer may read
     PictureFile head_;
     EncoderRows rows_;
     // The reader's picture and how far it is converted, touched on the reader's thread only.

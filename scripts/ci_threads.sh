@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the tests of the code that shares memory between threads (the PNG encoder's two
-# threads, a file written while it is read, the batch's pool) under ThreadSanitizer, in a
-# build folder of its own. Any report fails the run.
+# threads, a file written while it is read or streamed, the batch's pool) under
+# ThreadSanitizer, in a build folder of its own. Any report fails the run.
 #   scripts/ci_threads.sh
 set -euo pipefail
 
@@ -15,4 +15,4 @@ cmake --build "$build" --parallel "$(nproc)" --target png_tests cli_tests
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 "$build/tests/png_tests"
-"$build/tests/cli/cli_tests" --gtest_filter='OverlappedConversion.*:OrderedPool.*:BatchJobsTest.*'
+"$build/tests/cli/cli_tests" --gtest_filter='OverlappedConversion.*:StreamedConversion.*:OrderedPool.*:BatchJobsTest.*'

@@ -23,6 +23,9 @@ trap 'rm -rf "$work"' EXIT
 "$magick" "$work/base.png" -alpha set -channel A -fx 'i<8?0:1' +channel "$work/cutout.png"
 
 "$magick" "$work/base.png" -define png:color-type=2 $stamp_free "PNG24:$out/png_rgb.png"
+# Adam7: its rows are whole only after the last pass, so it is never streamed.
+"$magick" "$work/base.png" -define png:color-type=2 -interlace PNG $stamp_free \
+    "PNG24:$out/png_interlaced.png"
 "$magick" "$work/alpha.png" -define png:color-type=6 $stamp_free "PNG32:$out/png_rgba.png"
 "$magick" "$work/base.png" -colorspace Gray -depth 8 -define png:color-type=0 \
     $stamp_free "$out/png_grey.png"

@@ -254,6 +254,34 @@ void cmykToBgr(const JSAMPLE* cmyk, std::uint8_t* bgr, JDIMENSION width, bool in
     }
 }
 
+void cmykRowToBgr(const jpeg_decompress_struct& info, const JSAMPLE* cmykRow, std::uint8_t* bgr,
+                  const CmykToSrgb* profile) {
+    if (profile != nullptr) {
+        profile->convertRow(cmykRow, bgr, info.output_width);
+    } else {
+        cmykToBgr(cmykRow, bgr, info.output_width, info.saw_Adobe_marker != 0);
+    }
+}
+
+// Decoded whole all the same: bytes before a marker that belong to nothing, a segment whose
+// length is wrong, a missing end marker.
+void noteWarning(JpegReader& reader, PictureFile& file) {
+    if (reader.errors().warning[0] != '\0') {
+        file.warning = std::string(kJpegWarningPrefix) + reader.errors().warning;
+    }
+}
+
+// Ends a decompression whose every row has been read, and says whether the file held them all.
+// Called within the caller's setjmp.
+bool finishWhole(JpegReader& reader) {
+    jpeg_decompress_struct& info = reader.info();
+    // Asked before the picture's memory goes with the decompression's end.
+    const bool whole = wholeBeforeItsEnd(info);
+    jpeg_finish_decompress(&info);
+    const JpegErrors& errors = reader.errors();
+    return !errors.hitMarker && (!errors.endOfFile || whole);
+}
+
 // `cmykRow` holds one row of four-channel samples for a CMYK file, which the file's profile
 // turns into sRGB where there is one to use.
 // With a handoff, the rows are passed on as they are decoded; its own exception passes through.
@@ -270,11 +298,7 @@ bool readRows(JpegReader& reader, JSAMPARRAY rows, JDIMENSION height, JSAMPLE* c
         const JDIMENSION y = info.output_scanline;
         if (isCmyk(info)) {
             if (jpeg_read_scanlines(&info, &cmykRow, 1) == 0) return false;
-            if (profile != nullptr) {
-                profile->convertRow(cmykRow, rows[y], info.output_width);
-            } else {
-                cmykToBgr(cmykRow, rows[y], info.output_width, info.saw_Adobe_marker != 0);
-            }
+            cmykRowToBgr(info, cmykRow, rows[y], profile);
         } else if (jpeg_read_scanlines(&info, rows + y, height - y) == 0) {
             return false;
         }
@@ -284,11 +308,37 @@ bool readRows(JpegReader& reader, JSAMPARRAY rows, JDIMENSION height, JSAMPLE* c
             passedOn = done;
         }
     }
-    // Asked before the picture's memory goes with the decompression's end.
-    const bool whole = wholeBeforeItsEnd(info);
-    jpeg_finish_decompress(&info);
-    const JpegErrors& errors = reader.errors();
-    return !errors.hitMarker && (!errors.endOfFile || whole);
+    return finishWhole(reader);
+}
+
+// The rows into `target` a band at a time, through `band`, which holds target.bandRows() row
+// pointers; as readRows() otherwise.
+bool readRowsInBands(JpegReader& reader, RowTarget& target, JSAMPROW* band, JSAMPLE* cmykRow,
+                     const CmykToSrgb* profile) {
+    jpeg_decompress_struct& info = reader.info();
+    if (setjmp(reader.errors().jump)) return false;
+    jpeg_start_decompress(&info);
+    const JDIMENSION height = info.image_height;
+    if (info.output_components != (isCmyk(info) ? 4 : 3) || info.output_height != height) {
+        return false;
+    }
+    const JDIMENSION bandRows = target.bandRows();
+    for (JDIMENSION first = 0; first < height; first += bandRows) {
+        const JDIMENSION end = std::min(height, first + bandRows);
+        const RowsFromTop rows = target.rowsToFill(first, end);
+        for (JDIMENSION y = first; y < end; ++y) band[y - first] = rows.row(y);
+        while (info.output_scanline < end) {
+            const JDIMENSION y = info.output_scanline;
+            if (isCmyk(info)) {
+                if (jpeg_read_scanlines(&info, &cmykRow, 1) == 0) return false;
+                cmykRowToBgr(info, cmykRow, band[y - first], profile);
+            } else if (jpeg_read_scanlines(&info, band + (y - first), end - y) == 0) {
+                return false;
+            }
+        }
+        target.rowsFilled(end);
+    }
+    return finishWhole(reader);
 }
 
 // Reads the ICC profile into a malloc'd block the caller frees. libjpeg joins at most 255
@@ -423,6 +473,8 @@ bool writeAll(JpegWriter& writer, const EncoderRows& rows, const PictureMetadata
             std::min(info.image_height, info.next_scanline + kRowsPassedOnAtOnce);
         rows.waitForRows(end);
         jpeg_write_scanlines(&info, rowTable + info.next_scanline, end - info.next_scanline);
+        // libjpeg has copied what it takes of them.
+        rows.releaseRows(info.next_scanline);
     }
     jpeg_finish_compress(&info);
     return true;
@@ -438,6 +490,19 @@ std::vector<JOCTET> app1Segment(std::span<const JOCTET> mark,
     std::copy(mark.begin(), mark.end(), segment.begin());
     std::copy(block.begin(), block.end(), segment.begin() + std::ptrdiff_t(mark.size()));
     return segment;
+}
+
+// A CMYK file's profile describes its CMYK samples: with it they become sRGB, which the sRGB
+// profile then says. Without a usable one they become RGB by the plain rule, and the profile,
+// attached to those pixels, would tell every later reader the wrong colours.
+std::optional<CmykToSrgb> cmykProfileOf(const jpeg_decompress_struct& info,
+                                        PictureMetadata& metadata) {
+    std::optional<CmykToSrgb> profile;
+    if (isCmyk(info)) {
+        profile = CmykToSrgb::fromProfile(metadata.iccProfile, info.saw_Adobe_marker != 0);
+        metadata.iccProfile = profile ? srgbProfile() : std::vector<std::uint8_t>{};
+    }
+    return profile;
 }
 
 }  // namespace
@@ -457,14 +522,7 @@ PictureFile decodeJpeg(ByteSource& source, std::uint64_t fileBytes, const SizeLi
     if (!couldHoldItsBlocks(info, fileBytes)) throw PictureFileError(kReadErrorMessage);
     // The saved markers are freed when the decompression finishes.
     result.metadata = metadataOf(reader);
-    // A CMYK file's profile describes its CMYK samples: with it they become sRGB, which the
-    // sRGB profile then says. Without a usable one they become RGB by the plain rule, and the
-    // profile, attached to those pixels, would tell every later reader the wrong colours.
-    std::optional<CmykToSrgb> profile;
-    if (isCmyk(info)) {
-        profile = CmykToSrgb::fromProfile(result.metadata.iccProfile, info.saw_Adobe_marker != 0);
-        result.metadata.iccProfile = profile ? srgbProfile() : std::vector<std::uint8_t>{};
-    }
+    const std::optional<CmykToSrgb> profile = cmykProfileOf(info, result.metadata);
     const RowsFromTop target = writableRowsFromTop(result.picture);
     std::vector<JSAMPROW> rows(info.image_height);
     for (JDIMENSION y = 0; y < info.image_height; ++y) rows[y] = target.row(y);
@@ -481,11 +539,33 @@ PictureFile decodeJpeg(ByteSource& source, std::uint64_t fileBytes, const SizeLi
     } else {
         readAll();
     }
-    // Decoded whole all the same: bytes before a marker that belong to nothing, a segment
-    // whose length is wrong, a missing end marker.
-    if (reader.errors().warning[0] != '\0') {
-        result.warning = std::string(kJpegWarningPrefix) + reader.errors().warning;
+    noteWarning(reader, result);
+    return result;
+}
+
+PictureFile streamJpeg(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
+                       RowTarget& target) {
+    JpegReader reader;
+    if (!readHeader(reader, source)) throwReadFailure(reader.errors());
+    jpeg_decompress_struct& info = reader.info();
+    // libjpeg holds every coefficient of a file of several scans (a progressive one, or one
+    // with a scan for each colour) until its last scan.
+    if (jpeg_has_multiple_scans(&info) != 0) throw RowsOutOfOrder();
+    checkSizeLimits(limits, info.image_width, info.image_height);
+    if (!couldHoldItsBlocks(info, fileBytes)) throw PictureFileError(kReadErrorMessage);
+    PictureFile result;
+    result.format = PictureFormat::Jpeg;
+    result.metadata = metadataOf(reader);
+    const std::optional<CmykToSrgb> profile = cmykProfileOf(info, result.metadata);
+    target.begin(
+        {PictureFormat::Jpeg, info.image_width, info.image_height, false, result.metadata});
+    std::vector<JSAMPROW> band(target.bandRows());
+    std::vector<JSAMPLE> cmykRow(isCmyk(info) ? 4 * std::size_t{info.image_width} : 0);
+    if (!readRowsInBands(reader, target, band.data(), cmykRow.data(),
+                         profile ? &*profile : nullptr)) {
+        throwReadFailure(reader.errors());
     }
+    noteWarning(reader, result);
     return result;
 }
 

@@ -28,9 +28,11 @@ constexpr std::uint64_t kSmallStream = 16384;
 // Below this many filtered bytes the rows are compressed on the calling thread: a second
 // thread would cost more than it saves, and a batch keeps every processor busy anyway.
 constexpr std::uint64_t kThreadedBytes = std::uint64_t{1} << 20;
-// Rows pass between the threads in blocks of about this size, a few blocks at a time.
+// Rows pass between the threads in blocks of about this size, up to 4 MB of them at a time:
+// room for the filtering to run ahead while the deflating thread waits for a processor, which
+// a streamed picture's reading, on a third thread, keeps busy on two.
 constexpr std::size_t kBlockBytes = 256 * 1024;
-constexpr std::size_t kBlocksInFlight = 4;
+constexpr std::size_t kBlocksInFlight = 16;
 
 enum Filter : std::uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
 constexpr unsigned bit(Filter filter) { return 1U << filter; }
@@ -264,6 +266,7 @@ class BlockFiller {
         for (std::size_t i = 0; i < rowsPerBlock_ && next_ < rows_.height; ++i, ++next_) {
             rows_.waitForRows(next_ + 1);
             putInRgbOrder(rows_, next_, filter_.nextRow());
+            rows_.releaseRows(next_ + 1);
             filter_.filterInto(block.data() + used);
             used += lineBytes_;
         }

@@ -51,6 +51,8 @@ struct PngState {
     bool outOfMemory = false;
     const SizeLimits* limits = nullptr;
     bool beyondLimits = false;
+    // Rows read a band at a time are never held whole, so the store limit does not bound them.
+    bool streamed = false;
     ByteSink* sink = nullptr;
     std::vector<std::uint8_t> pending;  // encoded bytes not yet handed to the sink
     // A source's or sink's exception, held while libpng unwinds by its own jump.
@@ -203,7 +205,7 @@ bool readHeader(png_structp png, png_infop info, PngHeader& header) {
         state.beyondLimits = true;
         return false;
     }
-    if (!fitsStoreLimit(header.width, header.height, header.alpha)) {
+    if (!state.streamed && !fitsStoreLimit(header.width, header.height, header.alpha)) {
         state.outOfMemory = true;
         return false;
     }
@@ -326,6 +328,13 @@ bool writeHead(png_structp png, png_infop info, const EncoderRows& rows,
     return true;
 }
 
+void readHeaderOrFail(const PngReader& reader, PngState& state, PngHeader& header) {
+    if (!readHeader(reader.png(), reader.info(), header)) {
+        if (state.beyondLimits) checkSizeLimits(*state.limits, header.width, header.height);
+        throwFailure(state);
+    }
+}
+
 }  // namespace
 
 static_assert(kLargestPngSide == PNG_USER_WIDTH_MAX && kLargestPngSide == PNG_USER_HEIGHT_MAX);
@@ -338,10 +347,7 @@ PictureFile decodePng(ByteSource& source, std::uint64_t fileBytes, const SizeLim
     state.limits = &limits;
     PngReader reader(state);
     PngHeader header;
-    if (!readHeader(reader.png(), reader.info(), header)) {
-        if (state.beyondLimits) checkSizeLimits(limits, header.width, header.height);
-        throwFailure(state);
-    }
+    readHeaderOrFail(reader, state, header);
 
     PictureFile result;
     result.format = PictureFormat::Png;
@@ -368,6 +374,35 @@ PictureFile decodePng(ByteSource& source, std::uint64_t fileBytes, const SizeLim
     } else {
         readAll();
     }
+    result.metadata = metadataOf(reader.png(), reader.info());
+    return result;
+}
+
+PictureFile streamPng(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
+                      RowTarget& target) {
+    PngState state;
+    state.source = &source;
+    state.fileBytes = fileBytes;
+    state.limits = &limits;
+    state.streamed = true;
+    PngReader reader(state);
+    PngHeader header;
+    readHeaderOrFail(reader, state, header);
+    // Each pass of an interlaced file goes over the whole picture.
+    if (header.passes != 1) throw RowsOutOfOrder();
+    // What comes before the rows; chunks after them may still add to it.
+    target.begin({PictureFormat::Png, header.width, header.height, header.alpha,
+                  metadataOf(reader.png(), reader.info())});
+    const std::uint32_t band = target.bandRows();
+    for (png_uint_32 y = 0; y < header.height;) {
+        const png_uint_32 end = std::min(header.height, y + band);
+        if (!readRowRange(reader.png(), target.rowsToFill(y, end), y, end)) throwFailure(state);
+        target.rowsFilled(end);
+        y = end;
+    }
+    if (!readEnd(reader.png(), reader.info())) throwFailure(state);
+    PictureFile result;
+    result.format = PictureFormat::Png;
     result.metadata = metadataOf(reader.png(), reader.info());
     return result;
 }

@@ -13,6 +13,7 @@
 
 #include "cli/options.h"
 #include "formats/any_picture.h"
+#include "formats/coded_rows.h"
 #include "formats/format_errors.h"
 #include "formats/format_table.h"
 #include "tests/files/scratch_folder_support.h"
@@ -45,8 +46,10 @@ struct MeasuredRun {
     long peakKiB = 0;  // the child's peak resident size
 };
 
-// Runs recolor-cli with stderr caught in a file, and takes its peak memory from the system.
-MeasuredRun runCli(const std::vector<std::string>& arguments, const ScratchFolder& logs) {
+// Runs recolor-cli with stderr caught in a file, and takes its peak memory from the system;
+// with `fileSizeLimit`, no file it writes may grow past that many bytes.
+MeasuredRun runCli(const std::vector<std::string>& arguments, const ScratchFolder& logs,
+                   rlim_t fileSizeLimit = RLIM_INFINITY) {
     const std::string errPath = logs.file("stderr");
     std::vector<std::string> all{RECOLOR_CLI_PATH};
     all.insert(all.end(), arguments.begin(), arguments.end());
@@ -60,6 +63,8 @@ MeasuredRun runCli(const std::vector<std::string>& arguments, const ScratchFolde
     if (child == 0) {
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(err, 2);
+        const rlimit limit{fileSizeLimit, fileSizeLimit};
+        if (fileSizeLimit != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &limit);
         ::execv(RECOLOR_CLI_PATH, argv.data());
         ::_exit(127);
     }
@@ -192,8 +197,10 @@ TEST_F(FormatsCli, UnknownBytesAndHugeClaimsEndWithTheirMessageAndWriteNothing) 
         const char* name;
         const char* message;  // none where the library's refusal may vary
     } claims[] = {
-        {"huge_claim.png", kOutOfMemoryMessage},
-        {"huge_claim.jpg", kOutOfMemoryMessage},
+        // Streamed, being PNG and baseline JPEG beyond the store limit, and found too short for
+        // their rows from the header.
+        {"huge_claim.png", kReadErrorMessage},
+        {"huge_claim.jpg", kReadErrorMessage},
         {"huge_claim.webp", nullptr},
         {"tall_claim.png", kReadErrorMessage},
         {"wide_claim.png", kReadErrorMessage},
@@ -261,6 +268,49 @@ TEST_F(FormatsCli, APictureTheFormatCannotHoldLeavesTheEarlierFileAsItWas) {
         withFinalStop(std::string("WebP") + kSideLimitInfix + "16383" + kSideLimitSuffix) + "\n");
     EXPECT_EQ(readBytes(output), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(folder.names(), (std::set<std::string>{"out.webp", "wide.bmp"}));
+}
+
+// A file of a megabyte or more is streamed, its output written as its rows are read: a disk
+// that fills part-way leaves the earlier output as it was and no temporary.
+TEST_F(FormatsCli, AStreamedWriteStoppedPartWayLeavesTheEarlierFile) {
+    PictureFile noise;
+    noise.picture = decodeTarget(700, 520, false);
+    const RowsFromTop rows = writableRowsFromTop(noise.picture);
+    std::uint32_t seed = 1;
+    for (std::uint32_t y = 0; y < 520; ++y) {
+        for (std::uint32_t x = 0; x < 700 * 3; ++x) {
+            seed = seed * 1103515245U + 12345U;
+            rows.row(y)[x] = static_cast<std::uint8_t>(seed >> 16);
+        }
+    }
+    const std::string input = folder.file("in.png");
+    savePicture(noise, {PictureFormat::Png}, input);
+    ASSERT_GE(std::filesystem::file_size(input), std::uintmax_t{1} << 20);
+    const std::string output = folder.file("out.png");
+    testing::writeBytes(output, {'o', 'l', 'd'});
+
+    const MeasuredRun run = runCli({input, output}, logs, 256 * 1024);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, withFinalStop(kWriteErrorMessage) + "\n");
+    EXPECT_EQ(readBytes(output), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"in.png", "out.png"}));
+}
+
+// A flat picture of 12 megapixels, 38 MB of pixels held whole, takes a few kilobytes as PNG:
+// converted, it is streamed all the same, and never held.
+TEST_F(FormatsCli, AFlatPictureIsStreamedInMemoryThatIsNotItsSize) {
+    PictureFile flat;
+    flat.picture = decodeTarget(4096, 3072, false);
+    const std::string input = folder.file("flat.png");
+    savePicture(flat, {PictureFormat::Png}, input);
+    ASSERT_LT(std::filesystem::file_size(input), std::uintmax_t{1} << 20);
+    const MeasuredRun small = runCli({kFixtures + "png_rgb.png", folder.file("small.png")}, logs);
+    ASSERT_EQ(small.status, 0);
+
+    const MeasuredRun run = runCli({input, folder.file("out.png")}, logs);
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (!kUnderAddressSanitizer) EXPECT_LT(run.peakKiB, small.peakKiB + 24 * 1024);
+    EXPECT_EQ(loadPicture(folder.file("out.png"), FormatSet::all()).picture.width(), 4096);
 }
 
 TEST_F(FormatsCli, SideAndPixelLimitsAreJudgedFromTheHeaderBeforeDecoding) {

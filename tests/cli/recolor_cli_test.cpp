@@ -139,23 +139,23 @@ TEST_F(RecolorCliTest, ABatchGoesOnPastAFailingFile) {
     std::filesystem::create_directory(folder.path() / "out");
     std::filesystem::copy_file(kSamplePath, folder.path() / "in" / "first.bmp");
     writeBytes(file("in/broken.bmp"), {'B', 'M', 1});
-    std::filesystem::copy_file(std::string(RECOLOR_TEST_DATA_DIR) + "/formats/huge_claim.png",
-                               folder.path() / "in" / "huge.png");
+    std::filesystem::copy_file(std::string(RECOLOR_TEST_DATA_DIR) + "/formats/tiff_huge_claim.tif",
+                               folder.path() / "in" / "huge.tif");
     std::filesystem::copy_file(kSamplePath, folder.path() / "in" / "last");
 
     const ProgramRun result =
         run({"--steps", "2", "--output-dir", file("out"), file("in/first.bmp"),
-             file("in/broken.bmp"), file("in/huge.png"), file("in/last")});
+             file("in/broken.bmp"), file("in/huge.tif"), file("in/last")});
 
     EXPECT_EQ(result.status, 1);
     // One line a failure, the out-of-memory message's line break escaped; a build without the
-    // PNG codec names the format instead.
+    // TIFF codec names the format instead.
     const std::string hugeFailure =
         testing::everyFormatBuilt() ? "システム エラー。コード: 8。\\r\\nこのコマンドを実行するのに"
                                       "十分な記憶域がありません。."
-                                    : withFinalStop(std::string("PNG") + kBmpOnlyBuildSuffix);
+                                    : withFinalStop(std::string("TIFF") + kBmpOnlyBuildSuffix);
     EXPECT_EQ(result.err, file("in/broken.bmp") + ": ストリームからの読み取りエラー.\n" +
-                              file("in/huge.png") + ": " + hugeFailure + "\n");
+                              file("in/huge.tif") + ": " + hugeFailure + "\n");
     EXPECT_EQ(result.out, "");  // progress only on a terminal
     const auto expected = expectedBytes({255, 0, 0, 0, 255, 255, 50}, "2");
     EXPECT_EQ(testing::namesIn(folder.path() / "out"),

@@ -1,0 +1,214 @@
+// Large PNG and JPEG files are streamed a band of rows at a time. Taken onto small files
+// through the path thresholds, streaming saves the bytes the whole-picture path saves for every
+// picture the tests carry and for tall ones whose rows go round the ring many times, whatever
+// the rows of a band; a file cut in its rows saves nothing, leaves no temporary and says so; a
+// picture its output format cannot hold is refused from its header.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/overlapped_conversion.h"
+#include "convert/channel_rules.h"
+#include "convert/conversion_pass.h"
+#include "convert/filter_settings.h"
+#include "files/memory_stream.h"
+#include "formats/format_errors.h"
+#include "formats/jpeg/jpeg_codec.h"
+#include "formats/png/png_codec.h"
+#include "tests/files/scratch_folder_support.h"
+
+namespace recolor {
+namespace {
+
+using testing::readBytes;
+using testing::ScratchFolder;
+using testing::writeBytes;
+
+// Never the streamed path, and always it where the formats allow it: for every file, or for
+// every picture of more than one pixel, found so by the reader of whole pictures.
+constexpr cli::ConversionPaths kWholePicture{UINT64_MAX, 0, 0};
+cli::ConversionPaths streamed(std::uint32_t bandRows) { return {0, bandRows, 0}; }
+cli::ConversionPaths streamedOnceFound(std::uint32_t bandRows) { return {UINT64_MAX, bandRows, 1}; }
+
+// Noise, with opacity the first `opaqueRows` rows all opaque.
+PictureFile noise(std::uint32_t width, std::uint32_t height, bool alpha,
+                  std::uint32_t opaqueRows = 0) {
+    PictureFile file;
+    file.picture = decodeTarget(width, height, alpha);
+    const RowsFromTop rows = writableRowsFromTop(file.picture);
+    std::mt19937 random(width + height);
+    const int pixelBytes = alpha ? 4 : 3;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width * pixelBytes; ++x) {
+            rows.row(y)[x] = static_cast<std::uint8_t>(random());
+            if (y < opaqueRows && x % 4 == 3) rows.row(y)[x] = 255;
+        }
+    }
+    return file;
+}
+
+std::vector<std::uint8_t> encoded(const PictureFile& file, PictureFormat format,
+                                  bool keepOpacity = false) {
+    Picture scratch;
+    EncoderRows rows = encoderRows(file, scratch);
+    rows.alpha = rows.alpha || keepOpacity;
+    MemoryByteSink sink;
+    if (format == PictureFormat::Png) {
+        encodePng(rows, file.metadata, {PictureFormat::Png}, sink);
+    } else {
+        encodeJpeg(rows, file.metadata, {PictureFormat::Jpeg, 90}, sink);
+    }
+    return sink.take();
+}
+
+// What a conversion left: the bytes saved, or the message it failed with.
+struct Outcome {
+    std::vector<std::uint8_t> bytes;
+    std::string failure;
+    bool operator==(const Outcome&) const = default;
+};
+
+class StreamedConversion : public ::testing::Test {
+  protected:
+    StreamedConversion() {
+        FilterSettings settings;
+        settings.rr = 255;
+        settings.gg = 40;
+        settings.bb = 0;
+        tables = multiplyTables(settings);
+    }
+
+    std::uint64_t convert(const std::string& input, PictureFormat format, const std::string& output,
+                          const cli::ConversionPaths& paths, const ReadLimits& limits = {}) const {
+        return cli::convertFileToFile(
+            input, limits,
+            [this](Picture& picture, std::size_t first, std::size_t count) {
+                convertStoredRows(picture, tables, first, count);
+            },
+            [format](const PictureFile&) {
+                EncodeSettings settings;
+                settings.format = format;
+                return settings;
+            },
+            output, nullptr, paths);
+    }
+
+    Outcome outcome(const std::string& input, PictureFormat format,
+                    const cli::ConversionPaths& paths, const ReadLimits& limits = {}) const {
+        const std::string output = folder.file("out");
+        std::filesystem::remove(output);
+        Outcome result;
+        try {
+            const std::uint64_t saved = convert(input, format, output, paths, limits);
+            result.bytes = readBytes(output);
+            EXPECT_EQ(saved, result.bytes.size()) << input;
+        } catch (const PictureFileError& error) {
+            result.failure = error.what();
+            EXPECT_FALSE(std::filesystem::exists(output)) << input;
+        }
+        return result;
+    }
+
+    ScratchFolder folder;
+    ChannelTables tables;
+};
+
+TEST_F(StreamedConversion, SavesTheBytesOfTheWholePicturePath) {
+    std::vector<std::string> inputs;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(RECOLOR_TEST_DATA_DIR "/formats")) {
+        if (entry.is_regular_file() && entry.path().extension() != ".xmp") {
+            inputs.push_back(entry.path().string());
+        }
+    }
+    // Tall enough that the rows go round the ring many times, with and without opacity, and
+    // with opacity that turns up only in the last row, once every other row has been written.
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } tall[] = {
+        {"rgb.png", encoded(noise(97, 701, false), PictureFormat::Png)},
+        {"translucent.png", encoded(noise(97, 701, true), PictureFormat::Png)},
+        {"opaque.png", encoded(noise(97, 701, true, 701), PictureFormat::Png, true)},
+        {"last row.png", encoded(noise(97, 701, true, 700), PictureFormat::Png)},
+        {"photo.jpg", encoded(noise(97, 701, false), PictureFormat::Jpeg)},
+    };
+    for (const auto& file : tall) {
+        inputs.push_back(folder.file(file.name));
+        writeBytes(inputs.back(), file.bytes);
+    }
+    ASSERT_GT(inputs.size(), 60U);
+    for (const std::string& input : inputs) {
+        for (const PictureFormat format : {PictureFormat::Png, PictureFormat::Jpeg}) {
+            const Outcome whole = outcome(input, format, kWholePicture);
+            // Bands of the rows' own size, of one row, and of a count that divides no height.
+            for (const cli::ConversionPaths& paths :
+                 {streamed(0), streamed(1), streamed(5), streamedOnceFound(5)}) {
+                const Outcome band = outcome(input, format, paths);
+                if (whole.failure.empty()) {
+                    EXPECT_EQ(band, whole) << input << " in bands of " << paths.bandRows;
+                } else {
+                    EXPECT_FALSE(band.failure.empty()) << input;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(StreamedConversion, AFileCutInItsRowsSavesNothingAndSaysSo) {
+    const std::vector<std::uint8_t> png = encoded(noise(97, 701, false), PictureFormat::Png);
+    const std::vector<std::uint8_t> translucent = encoded(noise(97, 701, true), PictureFormat::Png);
+    const std::vector<std::uint8_t> jpeg = encoded(noise(97, 701, false), PictureFormat::Jpeg);
+    const struct {
+        const char* name;
+        const std::vector<std::uint8_t>& file;
+        std::size_t kept;
+    } cuts[] = {
+        {"PNG in the rows", png, png.size() / 2},
+        {"PNG in its last chunk", png, png.size() - 6},
+        // Read again with its opacity once that turns up, and found cut then.
+        {"PNG with opacity", translucent, translucent.size() * 3 / 4},
+        {"JPEG", jpeg, jpeg.size() / 2},
+    };
+    for (const auto& cut : cuts) {
+        const std::string input = folder.file("cut");
+        const std::string output = folder.file("out");
+        writeBytes(input,
+                   {cut.file.begin(), cut.file.begin() + static_cast<std::ptrdiff_t>(cut.kept)});
+        writeBytes(output, {'o', 'l', 'd'});
+        try {
+            convert(input, PictureFormat::Png, output, streamed(5));
+            ADD_FAILURE() << cut.name;
+        } catch (const PictureFileError& error) {
+            EXPECT_STREQ(error.what(), kReadErrorMessage) << cut.name;
+        }
+        EXPECT_EQ(readBytes(output), (std::vector<std::uint8_t>{'o', 'l', 'd'})) << cut.name;
+        EXPECT_EQ(testing::namesIn(folder.path()).size(), 2U) << cut.name;
+    }
+}
+
+TEST_F(StreamedConversion, APictureTheOutputCannotHoldIsRefusedFromItsHeader) {
+    const std::string input = folder.file("wide.png");
+    writeBytes(input, encoded(noise(kLargestJpegSide + 1, 2, false), PictureFormat::Png));
+    ReadLimits limits;
+    limits.fitOutput = true;
+    limits.writtenAs = PictureFormat::Jpeg;
+    const Outcome whole = outcome(input, PictureFormat::Jpeg, kWholePicture, limits);
+    EXPECT_NE(whole.failure.find("65500"), std::string::npos) << whole.failure;
+    EXPECT_EQ(outcome(input, PictureFormat::Jpeg, streamed(0), limits), whole);
+}
+
+TEST_F(StreamedConversion, AWriteThatFailsStopsTheReadingAndReportsItself) {
+    const std::string input = folder.file("in.png");
+    writeBytes(input, encoded(noise(97, 701, false), PictureFormat::Png));
+    const std::string output = folder.file("missing/out.png");
+    EXPECT_THROW(convert(input, PictureFormat::Png, output, streamed(5)), PictureFileError);
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+}  // namespace
+}  // namespace recolor
