@@ -49,6 +49,7 @@ struct PngState {
     bool animated = false;
     bool truncated = false;
     bool outOfMemory = false;
+    char reason[128] = {};  // libpng's message of the failure
     const SizeLimits* limits = nullptr;
     bool beyondLimits = false;
     // Rows read a band at a time are never held whole, so the store limit does not bound them.
@@ -62,9 +63,9 @@ struct PngState {
 PngState& stateOf(png_structp png) { return *static_cast<PngState*>(png_get_io_ptr(png)); }
 
 void onError(png_structp png, png_const_charp message) {
-    if (std::strstr(message, "memory") != nullptr) {
-        static_cast<PngState*>(png_get_error_ptr(png))->outOfMemory = true;
-    }
+    auto& state = *static_cast<PngState*>(png_get_error_ptr(png));
+    if (std::strstr(message, "memory") != nullptr) state.outOfMemory = true;
+    std::strncpy(state.reason, message, sizeof(state.reason) - 1);
     png_longjmp(png, 1);
 }
 
@@ -145,7 +146,8 @@ void noFlush(png_structp) {}
     if (state.failure) std::rethrow_exception(state.failure);
     if (state.animated) throw PictureFileError(kSeveralPicturesMessage);
     if (state.outOfMemory) failOutOfMemory();
-    throw PictureFileError(state.truncated ? kReadErrorMessage : kInvalidBitmapMessage);
+    if (state.truncated) throw PictureFileError(kReadErrorMessage);
+    failUndecodable(formatRow(PictureFormat::Png).title, state.reason);
 }
 
 // Owns the read structures.

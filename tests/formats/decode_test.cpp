@@ -17,6 +17,7 @@
 #include "formats/cmyk_profile.h"
 #include "formats/exif.h"
 #include "formats/format_errors.h"
+#include "formats/format_table.h"
 #include "formats/metadata.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
 #include "tests/formats/format_fixture_support.h"
@@ -470,6 +471,15 @@ TEST(Decoding, AProfileIsKeptOnlyForTheRgbPixelsItDescribes) {
     EXPECT_EQ(rgb.metadata.iccProfile, bareProfile("RGB "));
 }
 
+// What a file of the format of the fixture `name` ("png_rgb.png") is refused with when its
+// library cannot decode it: the format's name and a reason.
+::testing::Matcher<std::string> refusalOf(const std::string& name) {
+    const std::string prefix = std::string(formatRow(*formatOfExtension(name)).title) +
+                               kUndecodableInfix;
+    return ::testing::AllOf(::testing::StartsWith(prefix),
+                            ::testing::SizeIs(::testing::Gt(prefix.size())));
+}
+
 TEST(Decoding, AFileCutShortAnywhereIsRefusedWithAMessage) {
     std::vector<std::string> names(std::begin(kFixtures), std::end(kFixtures));
     names.emplace_back(kCmykWithProfile);
@@ -496,7 +506,7 @@ TEST(Decoding, AFileCutShortAnywhereIsRefusedWithAMessage) {
                           std::string(kJpegWarningPrefix) + "Premature end of JPEG file");
                 continue;
             }
-            ASSERT_THAT(message, ::testing::AnyOf(kReadErrorMessage, kInvalidBitmapMessage))
+            ASSERT_THAT(message, ::testing::AnyOf(kReadErrorMessage, refusalOf(name)))
                 << "cut at " << length;
         }
     }
@@ -630,7 +640,7 @@ TEST(Decoding, LibtiffPrintsNothingOfWhatItRefuses) {
     std::vector<std::uint8_t> cut = fixtureBytes("tiff_lzw.tif");
     cut.resize(cut.size() - 20);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(messageOfReading(empty), kInvalidBitmapMessage);
+    EXPECT_THAT(messageOfReading(empty), refusalOf("empty.tif"));
     EXPECT_EQ(messageOfReading(astray), kReadErrorMessage);
     EXPECT_EQ(messageOfReading(cut), kReadErrorMessage);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
