@@ -110,7 +110,7 @@ PictureFile decodeWebp(std::span<const std::uint8_t> file, const SizeLimits& lim
     const VP8StatusCode status = WebPGetFeatures(file.data(), file.size(), &config.input);
     if (status != VP8_STATUS_OK) throwReadFailure(status);
     // An animation is a series of pictures, not one.
-    if (config.input.has_animation) throw PictureFileError(kInvalidBitmapMessage);
+    if (config.input.has_animation) throw PictureFileError(kSeveralPicturesMessage);
 
     PictureFile result;
     result.format = PictureFormat::Webp;

@@ -613,9 +613,23 @@ TEST(Decoding, AnAnimationOrCollectionIsRefusedRatherThanCutToItsFirstPicture) {
     const std::vector<std::uint8_t> animated =
         pngWithChunk(fixtureBytes("png_rgb.png"), "acTL", {0, 0, 0, 2, 0, 0, 0, 0});
     EXPECT_EQ(messageOfReading(animated), kSeveralPicturesMessage);
-    // Two frames of an AVIF sequence; two pictures side by side in a HEIC file.
-    for (const char* name : {"avif_animated.avif", "heic_collection.heic"}) {
+    // Two frames of a PNG, WebP and AVIF animation; two pictures side by side in a HEIC file.
+    for (const char* name : {"apng_two_frames.png", "webp_animated.webp", "avif_animated.avif",
+                             "heic_collection.heic"}) {
         EXPECT_EQ(messageOfReading(fixtureBytes(name)), kSeveralPicturesMessage) << name;
+    }
+}
+
+// An animation of one frame shows one picture. Read is the default picture, the one a reader
+// without animations is meant to show, also where the frame is another (black) picture apart
+// from it.
+TEST(Decoding, AnAnimatedPngOfOneFrameIsReadAsItsDefaultPicture) {
+    const PictureFile still = fixture("png_rgb.png");
+    for (const char* name : {"apng_one_frame.png", "apng_default_apart.png"}) {
+        SCOPED_TRACE(name);
+        const PictureFile read = fixture(name);
+        EXPECT_EQ(read.format, PictureFormat::Png);
+        EXPECT_EQ(colourBytesOf(read.picture), colourBytesOf(still.picture));
     }
 }
 
