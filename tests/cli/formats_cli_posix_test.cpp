@@ -161,6 +161,18 @@ TEST_F(FormatsCli, WebpStaysLosslessUnlessAQualityIsGivenAndTheQualityReachesThe
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(loadPicture(output, FormatSet::all()).lossless, c.lossless) << c.input;
     }
+    // An AVIF output of a lossless WebP input is lossless (4:4:4 RGB) too, unless a quality
+    // is given.
+    const PictureFile webp = loadPicture(kFixtures + "webp_lossless.webp", FormatSet::all());
+    for (const bool quality : {false, true}) {
+        const std::string avif = folder.file("out.avif");
+        std::vector<std::string> arguments{kFixtures + "webp_lossless.webp", avif};
+        if (quality) arguments.insert(arguments.begin(), {"--quality", "50"});
+        ASSERT_EQ(runCli(arguments, logs).status, 0);
+        const PictureFile read = loadPicture(avif, FormatSet::all());
+        EXPECT_EQ(std::ranges::equal(read.picture.pixelBytes(), webp.picture.pixelBytes()),
+                  !quality);
+    }
 
     const auto sizeAtQuality = [&](const std::string& quality) {
         const std::string jpeg = folder.file("q" + quality + ".jpg");
