@@ -19,6 +19,12 @@ inline constexpr const char* kInvalidBitmapMessage = "ビットマップ画像�
 // library's own reason, so that one broken file is told from another.
 inline constexpr const char* kUndecodableInfix = " 画像を読み込めません: ";
 
+// The failure with that message, a type of its own so that another library may be tried.
+class UndecodableFile : public PictureFileError {
+  public:
+    using PictureFileError::PictureFileError;
+};
+
 // The reason may quote the file's own bytes (a chunk's name, a tag's value): anything beyond
 // printable ASCII becomes "?", so that no control character reaches a terminal or a report.
 [[noreturn]] inline void failUndecodable(std::string_view format, std::string_view reason) {
@@ -26,7 +32,7 @@ inline constexpr const char* kUndecodableInfix = " 画像を読み込めませ�
     message += kUndecodableInfix;
     if (reason.empty()) reason = "unknown error";
     for (const char c : reason) message += c >= ' ' && c <= '~' ? c : '?';
-    throw PictureFileError(message);
+    throw UndecodableFile(message);
 }
 
 // A file of a picture format recolor knows by its first bytes but does not read: the format's

@@ -480,6 +480,17 @@ TEST(Decoding, AProfileIsKeptOnlyForTheRgbPixelsItDescribes) {
                             ::testing::SizeIs(::testing::Gt(prefix.size())));
 }
 
+// libavif refuses a file whose item property associations are given twice; libheif reads it
+// (into the very bytes heif-convert writes), and the picture is that of the file before the
+// second box was put in, but for the chroma upsampling, in which the libraries differ by up to
+// 12 levels on this small picture's steep blend.
+TEST(Decoding, AnAvifFileLibavifRefusesIsReadByLibheif) {
+    const PictureFile read = fixture("avif_ipma_twice.avif");
+    EXPECT_EQ(read.format, PictureFormat::Avif);
+    const PictureFile original = fixture("avif_420.avif");
+    EXPECT_LE(largestDifference(colourBytesOf(read.picture), colourBytesOf(original.picture)), 16);
+}
+
 TEST(Decoding, AFileCutShortAnywhereIsRefusedWithAMessage) {
     std::vector<std::string> names(std::begin(kFixtures), std::end(kFixtures));
     names.emplace_back(kCmykWithProfile);

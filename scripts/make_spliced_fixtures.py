@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Makes the animated PNG and WebP files the format tests read, into tests/data/formats/.
+"""Makes the format fixtures that are put together chunk by chunk or box by box, into
+tests/data/formats/.
 
-Each is put together chunk by chunk from the project's own fixtures png_rgb.png and
-webp_lossless.webp (made by make_format_fixtures.sh), so that no encoder and no outside file
-is needed. The files are kept in the repository; run this again only to change them.
+Each is made from the project's own fixtures png_rgb.png, webp_lossless.webp and avif_420.avif
+(made by make_format_fixtures.sh), so that no encoder and no outside file is needed. The files
+are kept in the repository; run this again only to change them.
 
     apng_one_frame.png       acTL of one frame, whose fcTL comes before IDAT: the default
                              picture is the animation's only frame
@@ -12,6 +13,8 @@ is needed. The files are kept in the repository; run this again only to change t
     apng_two_frames.png      acTL of two frames, the default picture the first of them and
                              the second black
     webp_animated.webp       two frames of the lossless WebP picture in ANMF chunks
+    avif_ipma_twice.avif     avif_420.avif with its item property associations (ipma) given
+                             twice, which libavif refuses and libheif reads
 """
 import pathlib
 import struct
@@ -99,6 +102,59 @@ def animated_webp():
     return b'RIFF' + struct.pack('<I', 4 + len(body)) + b'WEBP' + body
 
 
+def iso_boxes(data, start, end):
+    """The (offset, size, type) of the ISO media boxes in data[start:end]."""
+    at = start
+    while at < end:
+        size, kind = struct.unpack('>I4s', data[at:at + 8])
+        assert size >= 8
+        yield at, size, kind
+        at += size
+
+
+def avif_with_ipma_twice():
+    data = bytearray((FORMATS / 'avif_420.avif').read_bytes())
+    top = {kind: (at, size) for at, size, kind in iso_boxes(data, 0, len(data))}
+    meta_at, meta_size = top[b'meta']
+    meta = {kind: (at, size) for at, size, kind in iso_boxes(data, meta_at + 12, meta_at + meta_size)}
+    iprp_at, iprp_size = meta[b'iprp']
+    ipma_at, grow = next((at, size) for at, size, kind in iso_boxes(data, iprp_at + 8, iprp_at + iprp_size)
+                         if kind == b'ipma')
+    # The item locations (iloc) point past meta, so each moves by the bytes put in.
+    at = meta[b'iloc'][0] + 8
+    version = data[at]
+    at += 4
+    offset_size, length_size = data[at] >> 4, data[at] & 15
+    base_size = data[at + 1] >> 4
+    index_size = data[at + 1] & 15 if version in (1, 2) else 0
+    at += 2
+    (items,) = struct.unpack('>H', data[at:at + 2])
+    at += 2
+
+    def moved(at, size):
+        if size:
+            form = {4: '>I', 8: '>Q'}[size]
+            data[at:at + size] = struct.pack(form, struct.unpack(form, data[at:at + size])[0] + grow)
+
+    for _ in range(items):
+        # The item (32 bits in version 2), the construction method (versions 1 and 2) and
+        # the data reference.
+        at += (4 if version == 2 else 2) + (2 if version in (1, 2) else 0) + 2
+        moved(at, base_size)
+        at += base_size
+        (extents,) = struct.unpack('>H', data[at:at + 2])
+        at += 2
+        for _ in range(extents):
+            at += index_size
+            if not base_size:
+                moved(at, offset_size)
+            at += offset_size + length_size
+    data[ipma_at + grow:ipma_at + grow] = data[ipma_at:ipma_at + grow]
+    for box in (meta_at, iprp_at):
+        data[box:box + 4] = struct.pack('>I', struct.unpack('>I', data[box:box + 4])[0] + grow)
+    return bytes(data)
+
+
 def main():
     # The frames after the default picture are black, so that a test tells which one was read.
     files = {
@@ -106,6 +162,7 @@ def main():
         'apng_default_apart.png': apng(1, False, [black_frame()]),
         'apng_two_frames.png': apng(2, True, [black_frame()]),
         'webp_animated.webp': animated_webp(),
+        'avif_ipma_twice.avif': avif_with_ipma_twice(),
     }
     for name, data in files.items():
         (FORMATS / name).write_bytes(data)
