@@ -86,7 +86,9 @@ Transferred write(int fd, const void* buffer, std::size_t count) {
     return transfer(Call::Write, count, [&](std::size_t n) { return ::write(fd, buffer, n); });
 }
 
-int fsync(int fd) { return unlessFailed<int>(Call::Fsync, [&] { return ::fsync(fd); }); }
+int fsync(int fd) {
+    return unlessFailed<int>(Call::Fsync, [&] { return ::fsync(fd); });
+}
 
 int close(int fd) {
     if (const Fault fault = faultFor(Call::Close); fault.error != 0) {

@@ -25,8 +25,7 @@ inline bool isUsersMessage(const char* message) {
     }
     // A library's refusal: a format's name, the infix, then a reason.
     const char* infix = std::strstr(message, kUndecodableInfix);
-    return infix != nullptr && infix != message &&
-           infix[std::strlen(kUndecodableInfix)] != '\0';
+    return infix != nullptr && infix != message && infix[std::strlen(kUndecodableInfix)] != '\0';
 }
 
 // Whether a writer's refusal carries one of the messages a user may see for a failed write.

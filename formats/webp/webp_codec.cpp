@@ -106,7 +106,8 @@ static_assert(kLargestWebpSide == WEBP_MAX_DIMENSION);
 
 PictureFile decodeWebp(std::span<const std::uint8_t> file, const SizeLimits& limits) {
     WebPDecoderConfig config;
-    if (!WebPInitDecoderConfig(&config)) failUndecodable(formatRow(PictureFormat::Webp).title, "library version mismatch");
+    if (!WebPInitDecoderConfig(&config))
+        failUndecodable(formatRow(PictureFormat::Webp).title, "library version mismatch");
     const VP8StatusCode status = WebPGetFeatures(file.data(), file.size(), &config.input);
     if (status != VP8_STATUS_OK) throwReadFailure(status);
     // An animation is a series of pictures, not one.

@@ -285,7 +285,8 @@ std::vector<std::uint8_t> damaged(const char* name, std::string_view mark, std::
 // the BMP reader's refusals stay the window's (see recolor_cli_test). The earlier output stays.
 TEST_F(FormatsCli, AFileItsLibraryRefusesIsNamedByFormatWithTheLibrarysReason) {
     const std::vector<std::uint8_t> pngBytes = testing::readBytes(kFixtures + "png_rgb.png");
-    const auto idat = std::search(pngBytes.begin(), pngBytes.end(), "IDAT", "IDAT" + 4);
+    constexpr std::string_view kIdat = "IDAT";
+    const auto idat = std::search(pngBytes.begin(), pngBytes.end(), kIdat.begin(), kIdat.end());
     const std::size_t idatLength = std::size_t(idat[-2]) << 8 | idat[-1];
     const struct {
         const char* title;

@@ -43,6 +43,7 @@ int runCli(const std::vector<std::string>& arguments, bool otherTime) {
     all.emplace_back(RECOLOR_CLI_PATH);
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(all.size() + 1);
     for (std::string& argument : all) argv.push_back(argument.data());
     argv.push_back(nullptr);
     const pid_t child = ::fork();

@@ -474,8 +474,8 @@ TEST(Decoding, AProfileIsKeptOnlyForTheRgbPixelsItDescribes) {
 // What a file of the format of the fixture `name` ("png_rgb.png") is refused with when its
 // library cannot decode it: the format's name and a reason.
 ::testing::Matcher<std::string> refusalOf(const std::string& name) {
-    const std::string prefix = std::string(formatRow(*formatOfExtension(name)).title) +
-                               kUndecodableInfix;
+    const std::string prefix =
+        std::string(formatRow(*formatOfExtension(name)).title) + kUndecodableInfix;
     return ::testing::AllOf(::testing::StartsWith(prefix),
                             ::testing::SizeIs(::testing::Gt(prefix.size())));
 }
