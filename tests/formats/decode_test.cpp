@@ -491,6 +491,17 @@ TEST(Decoding, AnAvifFileLibavifRefusesIsReadByLibheif) {
     EXPECT_LE(largestDifference(colourBytesOf(read.picture), colourBytesOf(original.picture)), 16);
 }
 
+// A library's reason may quote the file's bytes: no control character or stray byte of them
+// reaches a terminal or a report.
+TEST(Decoding, ALibrarysReasonIsShownInPrintableAsciiAlone) {
+    try {
+        failUndecodable("PNG", "bad \x1b[2J chunk \xe3\x81\n");
+    } catch (const UndecodableFile& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  std::string("PNG") + kUndecodableInfix + "bad ?[2J chunk ???");
+    }
+}
+
 TEST(Decoding, AFileCutShortAnywhereIsRefusedWithAMessage) {
     std::vector<std::string> names(std::begin(kFixtures), std::end(kFixtures));
     names.emplace_back(kCmykWithProfile);
