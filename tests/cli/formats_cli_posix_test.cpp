@@ -291,7 +291,7 @@ TEST_F(FormatsCli, AFileItsLibraryRefusesIsNamedByFormatWithTheLibrarysReason) {
     const struct {
         const char* title;
         std::vector<std::uint8_t> bytes;
-        const char* reason;  // a part of the library's text
+        const char* reason;  // words of the library's text
     } cases[] = {
         {"PNG", damaged("png_rgb.png", "IDAT", 4 + idatLength, 0, true), "CRC error"},
         // The sample precision of the frame header.

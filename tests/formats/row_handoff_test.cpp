@@ -20,7 +20,7 @@ namespace recolor {
 namespace {
 
 constexpr std::int32_t kWidth = 5;
-constexpr std::int32_t kHeight = 40;  // two whole steps of kRowsPassedOnAtOnce and a part
+constexpr std::int32_t kHeight = 40;  // two whole steps of kRowsPassedOnAtOnce and eight rows
 
 // What the reader writes into every byte of row y from the top, and what the conversion on
 // its thread makes of it.
