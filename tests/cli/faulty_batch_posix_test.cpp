@@ -12,6 +12,7 @@
 
 #include "cli/conversion_run.h"
 #include "cli/options.h"
+#include "cli/report_file.h"
 #include "files/file_calls.h"
 #include "tests/files/scratch_folder_support.h"
 
@@ -64,7 +65,8 @@ class FaultyBatch : public ::testing::Test {
         std::ostringstream progress;
         std::ostringstream errors;
         BatchRun result;
-        result.status = cli::runConversions(options, progress, errors, false, 0);
+        cli::ReportFile noReport;
+        result.status = cli::runConversions(options, noReport, progress, errors, false, 0);
         file_calls::setFaultHook(nullptr);
         result.errors = errors.str();
         result.calls = callsSeen;
