@@ -346,7 +346,7 @@ struct RgbaImageEnd {
 // order: the orientation asked for is the file's own, so that nothing is turned, as elsewhere.
 bool readThroughRgba(TIFF* tiff, const Layout& layout, RowsFromTop rows) {
     char reason[1024] = {};
-    if (TIFFRGBAImageOK(tiff, reason) == 0) refuse();
+    if (TIFFRGBAImageOK(tiff, reason) == 0) refuse(reason);
     TIFFRGBAImage image{};
     if (TIFFRGBAImageBegin(&image, tiff, 1, reason) == 0) return false;
     const std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> end(&image);
