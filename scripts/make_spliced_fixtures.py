@@ -12,7 +12,8 @@ are kept in the repository; run this again only to change them.
                              animation and its one frame, black, in fdAT after it
     apng_two_frames.png      acTL of two frames, the default picture the first of them and
                              the second black
-    webp_animated.webp       two frames of the lossless WebP picture in ANMF chunks
+    animated.webp            two frames of the lossless WebP picture in ANMF chunks (not
+                             named webp_*, which make_format_fixtures.sh decodes as stills)
     avif_ipma_twice.avif     avif_420.avif with its item property associations (ipma) given
                              twice, which libavif refuses and libheif reads
 """
@@ -161,7 +162,7 @@ def main():
         'apng_one_frame.png': apng(1, True, []),
         'apng_default_apart.png': apng(1, False, [black_frame()]),
         'apng_two_frames.png': apng(2, True, [black_frame()]),
-        'webp_animated.webp': animated_webp(),
+        'animated.webp': animated_webp(),
         'avif_ipma_twice.avif': avif_with_ipma_twice(),
     }
     for name, data in files.items():
