@@ -636,8 +636,8 @@ TEST(Decoding, AnAnimationOrCollectionIsRefusedRatherThanCutToItsFirstPicture) {
         pngWithChunk(fixtureBytes("png_rgb.png"), "acTL", {0, 0, 0, 2, 0, 0, 0, 0});
     EXPECT_EQ(messageOfReading(animated), kSeveralPicturesMessage);
     // Two frames of a PNG, WebP and AVIF animation; two pictures side by side in a HEIC file.
-    for (const char* name : {"apng_two_frames.png", "animated.webp", "avif_animated.avif",
-                             "heic_collection.heic"}) {
+    for (const char* name :
+         {"apng_two_frames.png", "animated.webp", "avif_animated.avif", "heic_collection.heic"}) {
         EXPECT_EQ(messageOfReading(fixtureBytes(name)), kSeveralPicturesMessage) << name;
     }
 }
