@@ -18,6 +18,7 @@
 #include "convert/filter_settings.h"
 #include "files/file_io.h"
 #include "files/file_status.h"
+#include "files/folder_listing.h"
 #include "files/native_path.h"
 #include "picture/errors.h"
 #include "text/final_stop.h"
@@ -130,13 +131,13 @@ int runConversions(const Options& options, ReportFile& report, std::ostream& pro
     // Made before the first file, so that a folder that cannot be made costs one message
     // rather than one a file; not at all for a batch with nothing to write (a shard of a
     // list shorter than the count of shards).
-    std::error_code failure;
-    if (!options.outputDir.empty() && !options.inputs.empty()) {
-        std::filesystem::create_directories(nativePath(options.outputDir), failure);
-    }
-    if (failure) {
-        errors << "recolor-cli: cannot make the folder " << shownPath(options.outputDir) << ": "
-               << failure.message() << '\n';
+    const bool makesFolder = !options.outputDir.empty() && !options.inputs.empty();
+    if (const auto failure = makesFolder ? makeFolders(options.outputDir) : std::nullopt) {
+        errors << "recolor-cli: "
+               << (failure->step == FolderFailure::Step::ReadStatus
+                       ? "cannot read the status of the folder "
+                       : "cannot make the folder ")
+               << shownPath(options.outputDir) << ": " << failure->error.message() << '\n';
         return 1;
     }
 

@@ -24,6 +24,7 @@ enum class Call {
     Unlink,
     Lock,       // an advisory lock on a whole open file, taken without waiting
     Duplicate,  // a second descriptor for an open file
+    Mkdir,
 };
 
 // What a fault hook asks for: nothing, a failure with `error` (as <cerrno> names it), or (for

@@ -16,22 +16,25 @@ static_assert(std::is_same_v<Mode, mode_t> && std::is_same_v<UserId, uid_t> &&
 
 namespace {
 
-// Runs the call unless the hook fails it; -1 with errno set when it fails.
-template <typename Result, typename Action>
-Result unlessFailed(Call call, Action action) {
-    if (const Fault fault = faultFor(call); fault.error != 0) {
-        errno = fault.error;
-        return -1;
-    }
-    return action();
-}
-
 template <typename Action>
 auto retriedOnInterrupt(Action action) {
     for (;;) {
         const auto result = action();
         if (result >= 0 || errno != EINTR) return result;
     }
+}
+
+// Runs the call unless the hook fails it, again while a signal interrupts it; -1 with errno
+// set when it fails.
+template <typename Result, typename Action>
+Result unlessFailed(Call call, Action action) {
+    return retriedOnInterrupt([&]() -> Result {
+        if (const Fault fault = faultFor(call); fault.error != 0) {
+            errno = fault.error;
+            return -1;
+        }
+        return action();
+    });
 }
 
 // A read or write of `count` bytes, cut to half when the hook asks for a short transfer.
@@ -60,8 +63,7 @@ bool canNameUnnamedFiles() {
 }  // namespace
 
 int open(const char* path, int flags, Mode mode) {
-    return retriedOnInterrupt(
-        [&] { return unlessFailed<int>(Call::Open, [&] { return ::open(path, flags, mode); }); });
+    return unlessFailed<int>(Call::Open, [&] { return ::open(path, flags, mode); });
 }
 
 int openUnnamed(const char* folder, int flags, Mode mode) {
@@ -69,10 +71,8 @@ int openUnnamed(const char* folder, int flags, Mode mode) {
         errno = EOPNOTSUPP;
         return -1;
     }
-    const int fd = retriedOnInterrupt([&] {
-        return unlessFailed<int>(Call::OpenUnnamed,
-                                 [&] { return ::open(folder, flags | O_TMPFILE, mode); });
-    });
+    const int fd = unlessFailed<int>(Call::OpenUnnamed,
+                                     [&] { return ::open(folder, flags | O_TMPFILE, mode); });
     // A kernel without O_TMPFILE sees only O_DIRECTORY in it and says the folder is a folder.
     if (fd < 0 && errno == EISDIR) errno = EOPNOTSUPP;
     return fd;
@@ -87,8 +87,7 @@ Transferred write(int fd, const void* buffer, std::size_t count) {
 }
 
 int fsync(int fd) {
-    return retriedOnInterrupt(
-        [&] { return unlessFailed<int>(Call::Fsync, [&] { return ::fsync(fd); }); });
+    return unlessFailed<int>(Call::Fsync, [&] { return ::fsync(fd); });
 }
 
 int close(int fd) {
@@ -163,6 +162,10 @@ int tryLock(int fd, bool exclusive) {
 
 int duplicate(int fd) {
     return unlessFailed<int>(Call::Duplicate, [&] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); });
+}
+
+int mkdir(const char* path, Mode mode) {
+    return unlessFailed<int>(Call::Mkdir, [&] { return ::mkdir(path, mode); });
 }
 
 }  // namespace recolor::file_calls

@@ -6,9 +6,10 @@
 #include "files/file_handle.h"
 
 // The POSIX calls through which the file layer's *_posix.cpp files touch files, and only they
-// include this. Each one passes the fault hook first. Open, read, write and fsync are retried
-// when a signal interrupts them. The system's types are spelt out here so that no system
-// header is needed; file_calls_posix.cpp checks that they match.
+// include this. Each one passes the fault hook first. Every one but close is retried when a
+// signal interrupts it (a slow or network file system lets a signal interrupt even a stat);
+// close is not, as Linux has released the descriptor whatever it returns. The system's types are
+// spelt out here so that no system header is needed; file_calls_posix.cpp checks that they match.
 struct stat;
 
 namespace recolor::file_calls {
@@ -45,5 +46,6 @@ int unlink(const char* path);
 int tryLock(int fd, bool exclusive);
 // A second descriptor for the open file `fd`, closed on exec.
 int duplicate(int fd);
+int mkdir(const char* path, Mode mode);
 
 }  // namespace recolor::file_calls

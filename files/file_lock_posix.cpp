@@ -45,7 +45,11 @@ LockedFile openLockedToWrite(const std::string& path, bool create) {
 int emptyFile(const FileHandle& file) {
     const int fd = file_calls::descriptorOf(file);
     if (!isRegular(fd)) return 0;
-    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return errno;
+    int result = 0;
+    do {
+        result = ::ftruncate(fd, 0);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return errno;
     return 0;
 }
 

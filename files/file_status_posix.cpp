@@ -1,12 +1,18 @@
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "files/file_status.h"
 
 namespace recolor {
 
 std::optional<FileStatus> statusOf(const std::string& path) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    int result = 0;
+    do {
+        result = ::stat(path.c_str(), &status);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) return std::nullopt;
     FileStatus facts;
     facts.kind = S_ISREG(status.st_mode)   ? FileKind::Regular
                  : S_ISDIR(status.st_mode) ? FileKind::Folder

@@ -1,10 +1,12 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "files/file_calls_win.h"
 #include "files/folder_listing.h"
+#include "files/native_path.h"
 
 namespace recolor {
 
@@ -44,6 +46,20 @@ FolderListing listFolder(const std::string& folder,
     ::FindClose(listing);
     return complete && error == ERROR_NO_MORE_FILES ? FolderListing::Complete
                                                     : FolderListing::Failed;
+}
+
+std::optional<FolderFailure> makeFolders(const std::string& path) {
+    const std::filesystem::path folder = nativePath(path);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (std::filesystem::is_directory(status)) return std::nullopt;
+    if (error && status.type() != std::filesystem::file_type::not_found) {
+        return FolderFailure{FolderFailure::Step::ReadStatus, error};
+    }
+    error.clear();
+    std::filesystem::create_directories(folder, error);
+    if (!error) return std::nullopt;
+    return FolderFailure{FolderFailure::Step::Make, error};
 }
 
 }  // namespace recolor

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "picture/errors.h"
 
 // The messages of the format layer: what the readers and writers of picture files say about a
@@ -7,9 +10,30 @@
 // PictureFileError, and shown as it is.
 namespace recolor {
 
-// What the BMP reader says of bytes that are no picture, and every other reader of a file it
-// cannot decode, so that a broken file reads the same whatever its format.
+// What the BMP reader says of bytes that are no picture, as the window says it. recolor-cli
+// shows it too for a BMP file and for a file whose first bytes name no format: both are read
+// by the window's BMP rules.
 inline constexpr const char* kInvalidBitmapMessage = "ビットマップ画像が無効です";
+
+// A file of another format that its library refuses: the format's name, this, then the
+// library's own reason, so that one broken file is told from another.
+inline constexpr const char* kUndecodableInfix = " 画像を読み込めません: ";
+
+// The failure with that message, a type of its own so that another library may be tried.
+class UndecodableFile : public PictureFileError {
+  public:
+    using PictureFileError::PictureFileError;
+};
+
+// The reason may quote the file's own bytes (a chunk's name, a tag's value): anything beyond
+// printable ASCII becomes "?", so that no control character reaches a terminal or a report.
+[[noreturn]] inline void failUndecodable(std::string_view format, std::string_view reason) {
+    std::string message(format);
+    message += kUndecodableInfix;
+    if (reason.empty()) reason = "unknown error";
+    for (const char c : reason) message += c >= ' ' && c <= '~' ? c : '?';
+    throw UndecodableFile(message);
+}
 
 // A file of a picture format recolor knows by its first bytes but does not read: the format's
 // name, then this.

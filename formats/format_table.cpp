@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <initializer_list>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@
 #include "formats/avif/avif_codec.h"
 #include "formats/bmp/bmp_reader.h"
 #include "formats/bmp/bmp_writer.h"
+#include "formats/format_errors.h"
 #include "formats/heic/heic_codec.h"
 #include "formats/jpeg/jpeg_codec.h"
 #include "formats/png/png_codec.h"
@@ -26,6 +28,26 @@ namespace {
 #define RECOLOR_CODEC(read, write, writeRows, streamRows) read, write, writeRows, streamRows
 #endif
 
+#ifndef RECOLOR_FORMATS_BMP_ONLY
+// libavif refuses some files that libheif, which reads AV1 pictures too, decodes (a property
+// association given twice for one item, as some writers do): such a file is read by libheif,
+// and keeps libavif's reason when libheif cannot read it either.
+PictureFile decodeAvifOrHeif(std::span<const std::uint8_t> file, const SizeLimits& limits) {
+    try {
+        return decodeAvif(file, limits);
+    } catch (const UndecodableFile&) {
+        const std::exception_ptr avifFailure = std::current_exception();
+        try {
+            PictureFile read = decodeHeic(file, limits);
+            read.format = PictureFormat::Avif;
+            return read;
+        } catch (const UndecodableFile&) {
+            std::rethrow_exception(avifFailure);
+        }
+    }
+}
+#endif
+
 constexpr std::array<FormatRow, 7> kFormats{{
     {PictureFormat::Bmp, "bmp", "BMP", ".bmp", "", isBmp, 0, readAsItComes<readBmp>,
      writeAsHeld<writeBmp>, nullptr, nullptr},
@@ -39,7 +61,7 @@ constexpr std::array<FormatRow, 7> kFormats{{
      RECOLOR_CODEC(readWholeFile<decodeTiff>, writeAsRows<encodeTiff>, nullptr, nullptr)},
     // Before HEIC: both are HEIF files, told apart by their brands.
     {PictureFormat::Avif, "avif", "AVIF", ".avif", "", hasAvifBrand, kLargestAvifSide,
-     RECOLOR_CODEC(readWholeFile<decodeAvif>, writeAsRows<encodeAvif>, nullptr, nullptr)},
+     RECOLOR_CODEC(readWholeFile<decodeAvifOrHeif>, writeAsRows<encodeAvif>, nullptr, nullptr)},
     {PictureFormat::Heic, "heic", "HEIC", ".heic", ".heif", isHeic, 0,
      RECOLOR_CODEC(readWholeFile<decodeHeic>, nullptr, nullptr, nullptr)},
 }};

@@ -20,7 +20,12 @@ inline bool isUsersMessage(const char* message) {
     }
     const std::size_t length = std::strlen(message);
     const std::size_t suffix = std::strlen(kUnsupportedFormatSuffix);
-    return length > suffix && std::strcmp(message + length - suffix, kUnsupportedFormatSuffix) == 0;
+    if (length > suffix && std::strcmp(message + length - suffix, kUnsupportedFormatSuffix) == 0) {
+        return true;
+    }
+    // A library's refusal: a format's name, the infix, then a reason.
+    const char* infix = std::strstr(message, kUndecodableInfix);
+    return infix != nullptr && infix != message && infix[std::strlen(kUndecodableInfix)] != '\0';
 }
 
 // Whether a writer's refusal carries one of the messages a user may see for a failed write.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the small PNG, JPEG, WebP and TIFF files that the format tests read, with ImageMagick,
-# and through make_avif_heic_fixtures.sh the AVIF and HEIC ones, into tests/data/formats/.
+# through make_avif_heic_fixtures.sh the AVIF and HEIC ones, and through
+# make_spliced_fixtures.py those put together from them, into tests/data/formats/.
 # The files are kept in the repository; run this again only to
 # change them (scripts/setup.sh fixtures installs the tools and runs it). The EXIF block and the hostile headers are spliced in byte by byte, since
 # ImageMagick writes neither on request.
@@ -307,4 +308,7 @@ chunk = b'VP8L' + struct.pack('<I', len(vp8l)) + vp8l + b'\x00' * (len(vp8l) % 2
 body = b'WEBP' + chunk
 open(f'{out}/huge_claim.webp', 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
 PY
+# The animations and the AVIF file libavif refuses, put together from the files above.
+python3 "$(dirname "${BASH_SOURCE[0]}")/make_spliced_fixtures.py"
+
 ls -l "$out" "$out/decoded"

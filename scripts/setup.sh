@@ -41,7 +41,7 @@ packages=(
     xvfb xauth xdotool x11-utils desktop-file-utils
     clang libclang-rt-14-dev clang-format clang-tidy
     scdoc dpkg-dev lintian appstream man-db bash-completion
-    libimage-exiftool-perl python3-yaml
+    libimage-exiftool-perl python3-yaml faketime
 )
 
 # A one-node cluster for the Slurm recipe's test; the programs come from a build before.

@@ -3,8 +3,10 @@
 #include <avif/avif.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -41,14 +43,22 @@ struct OutputRelease {
 
 int threadCount() { return static_cast<int>(availableProcessors()); }
 
-[[noreturn]] void throwReadFailure(avifResult result) {
+// The reason shown is the result's name, then the decoder's diagnostic where it has one
+// ("BMFF parsing failed: Box[ipma] ...").
+[[noreturn]] void throwReadFailure(avifResult result, const avifDecoder* decoder = nullptr) {
     if (result == AVIF_RESULT_TRUNCATED_DATA) throw PictureFileError(kReadErrorMessage);
     if (result == AVIF_RESULT_OUT_OF_MEMORY) failOutOfMemory();
-    throw PictureFileError(kInvalidBitmapMessage);
+    std::string reason = avifResultToString(result);
+    if (decoder != nullptr && decoder->diag.error[0] != '\0') {
+        const auto& text = decoder->diag.error;
+        reason += ": ";
+        reason.append(std::begin(text), std::find(std::begin(text), std::end(text), '\0'));
+    }
+    failUndecodable(formatRow(PictureFormat::Avif).title, reason);
 }
 
-void check(avifResult result) {
-    if (result != AVIF_RESULT_OK) throwReadFailure(result);
+void check(avifResult result, const avifDecoder* decoder = nullptr) {
+    if (result != AVIF_RESULT_OK) throwReadFailure(result, decoder);
 }
 
 // The Exif item without what comes before its TIFF header. This libavif drops the item's
@@ -297,7 +307,7 @@ PictureFile decodeAvif(std::span<const std::uint8_t> file, const SizeLimits& lim
         std::string_view(decoder->diag.error).find("too large") != std::string_view::npos) {
         failOutOfMemory();
     }
-    check(parsed);
+    check(parsed, decoder.get());
     if (decoder->imageCount > 1) throw PictureFileError(kSeveralPicturesMessage);
 
     const avifImage& header = *decoder->image;
@@ -309,7 +319,7 @@ PictureFile decodeAvif(std::span<const std::uint8_t> file, const SizeLimits& lim
         !fitsStoreLimit(header.height, header.width, alpha)) {
         failOutOfMemory();
     }
-    check(avifDecoderNextImage(decoder.get()));
+    check(avifDecoderNextImage(decoder.get()), decoder.get());
 
     const avifImage& image = *decoder->image;
     PictureFile result;

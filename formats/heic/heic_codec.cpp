@@ -35,13 +35,17 @@ struct OptionsRelease {
     void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
 };
 
+[[noreturn]] void refuse(std::string_view reason) {
+    failUndecodable(formatRow(PictureFormat::Heic).title, reason);
+}
+
 void check(const heif_error& error) {
     if (error.code == heif_error_Ok) return;
     if (error.code == heif_error_Memory_allocation_error) failOutOfMemory();
     if (error.code == heif_error_Invalid_input && error.subcode == heif_suberror_End_of_data) {
         throw PictureFileError(kReadErrorMessage);
     }
-    throw PictureFileError(kInvalidBitmapMessage);
+    refuse(error.message != nullptr ? error.message : "");
 }
 
 std::vector<std::uint8_t> metadataBlock(const heif_image_handle* handle, heif_item_id id) {
@@ -101,7 +105,9 @@ void copyRows(const heif_image* image, bool alpha, Picture& picture) {
     const std::uint8_t* plane =
         heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
     const int bits = heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved);
-    if (plane == nullptr || bits < 8 || bits > 16) throw PictureFileError(kInvalidBitmapMessage);
+    if (plane == nullptr || bits < 8 || bits > 16) {
+        refuse("no 8- to 16-bit RGB plane");
+    }
     const std::size_t channels = alpha ? 4 : 3;
     const std::size_t width = static_cast<std::size_t>(picture.width());
     const RowsFromTop rows = writableRowsFromTop(picture);
@@ -145,7 +151,7 @@ PictureFile decodeHeic(std::span<const std::uint8_t> file, const SizeLimits& lim
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
     const int width = heif_image_handle_get_width(handle.get());
     const int height = heif_image_handle_get_height(handle.get());
-    if (width <= 0 || height <= 0) throw PictureFileError(kInvalidBitmapMessage);
+    if (width <= 0 || height <= 0) refuse("no size");
     // A quarter turn swaps the sides, which the limits take alike.
     checkSizeLimits(limits, std::uint64_t(width), std::uint64_t(height));
     if (!fitsStoreLimit(std::uint64_t(width), std::uint64_t(height), alpha)) failOutOfMemory();

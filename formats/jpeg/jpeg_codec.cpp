@@ -57,6 +57,8 @@ struct JpegErrors {
     bool outOfMemory = false;
     // The first warning, as libjpeg words it: its own programs show that one alone.
     char warning[JMSG_LENGTH_MAX] = {};
+    bool tooManyScans = false;
+    char reason[JMSG_LENGTH_MAX] = {};  // libjpeg's message of the failure
     // A source's or sink's exception, held while libjpeg unwinds by its own jump.
     std::exception_ptr failure;
 };
@@ -67,6 +69,7 @@ void onError(j_common_ptr info) {
     JpegErrors& errors = errorsOf(info);
     const int code = errors.manager.msg_code;
     errors.outOfMemory = code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE;
+    errors.manager.format_message(info, errors.reason);
     std::longjmp(errors.jump, 1);
 }
 
@@ -84,6 +87,7 @@ void onMessage(j_common_ptr info, int level) {
 void limitScans(j_common_ptr info) {
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
     if (info->is_decompressor && decompress->input_scan_number > kMostScans) {
+        errorsOf(info).tooManyScans = true;
         ERREXIT(info, JERR_NOT_COMPILED);
     }
 }
@@ -97,8 +101,9 @@ void installErrors(j_common_ptr info, JpegErrors& errors) {
 [[noreturn]] void throwReadFailure(const JpegErrors& errors) {
     if (errors.failure) std::rethrow_exception(errors.failure);
     if (errors.outOfMemory) failOutOfMemory();
-    const bool truncated = errors.endOfFile || errors.hitMarker;
-    throw PictureFileError(truncated ? kReadErrorMessage : kInvalidBitmapMessage);
+    if (errors.endOfFile || errors.hitMarker) throw PictureFileError(kReadErrorMessage);
+    failUndecodable(formatRow(PictureFormat::Jpeg).title,
+                    errors.tooManyScans ? "too many scans" : errors.reason);
 }
 
 // Whether a file whose source ran dry had given the whole picture by then: one scan decoded

@@ -41,14 +41,16 @@ struct PngState {
     std::uint64_t fileBytes = 0;
     std::uint64_t position = 0;
     // The chunk frames seen as libpng reads them, up to the first picture data: an animation
-    // control chunk before it marks an animated file, of which libpng would give the first
-    // frame alone.
+    // control chunk before it that counts more than one frame marks an animated file, of which
+    // libpng would give the default picture alone. One of a single frame shows one picture, and
+    // the default picture is the one a reader without animations is meant to show.
     std::uint64_t nextChunk = kSignatureLength;
-    std::uint8_t chunkHeader[8] = {};
+    std::uint8_t chunkHeader[12] = {};  // length, type and, of acTL, the frame count
     bool chunksWalked = false;
     bool animated = false;
     bool truncated = false;
     bool outOfMemory = false;
+    char reason[128] = {};  // libpng's message of the failure
     const SizeLimits* limits = nullptr;
     bool beyondLimits = false;
     // Rows read a band at a time are never held whole, so the store limit does not bound them.
@@ -62,18 +64,24 @@ struct PngState {
 PngState& stateOf(png_structp png) { return *static_cast<PngState*>(png_get_io_ptr(png)); }
 
 void onError(png_structp png, png_const_charp message) {
-    if (std::strstr(message, "memory") != nullptr) {
-        static_cast<PngState*>(png_get_error_ptr(png))->outOfMemory = true;
-    }
+    auto& state = *static_cast<PngState*>(png_get_error_ptr(png));
+    if (std::strstr(message, "memory") != nullptr) state.outOfMemory = true;
+    std::strncpy(state.reason, message, sizeof(state.reason) - 1);
     png_longjmp(png, 1);
 }
 
 void onWarning(png_structp, png_const_charp) {}
 
+std::uint64_t bigEndian32(const std::uint8_t* bytes) {
+    return (std::uint64_t{bytes[0]} << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
+}
+
 // Follows the chunk frames over bytes just read, which start at state.position. The walk
-// ends at the first picture data or animation control chunk.
+// ends at the first picture data or at an animation control chunk of several frames.
 void walkChunks(PngState& state, const std::uint8_t* bytes, std::size_t length) {
     constexpr std::uint64_t kChunkFrame = 12;  // length, type and checksum
+    constexpr std::uint64_t kHeader = 8;
+    constexpr std::uint64_t kAnimationHeader = 12;
     std::size_t i = 0;
     while (i < length && !state.chunksWalked) {
         const std::uint64_t at = state.position + i;
@@ -84,12 +92,15 @@ void walkChunks(PngState& state, const std::uint8_t* bytes, std::size_t length) 
         }
         const std::uint64_t inHeader = at - state.nextChunk;
         state.chunkHeader[inHeader] = bytes[i++];
-        if (inHeader + 1 < sizeof(state.chunkHeader)) continue;
+        const std::uint64_t taken = inHeader + 1;
+        if (taken < kHeader) continue;
         const std::uint8_t* header = state.chunkHeader;
-        const std::uint64_t dataLength =
-            (std::uint64_t{header[0]} << 24) | (header[1] << 16) | (header[2] << 8) | header[3];
         const std::string_view type(reinterpret_cast<const char*>(header + 4), 4);
-        state.animated = type == "acTL";
+        const std::uint64_t dataLength = bigEndian32(header);
+        // acTL holds 8 bytes, the frame count first; a shorter one is no animation.
+        const bool animation = type == "acTL" && dataLength >= 8;
+        if (animation && taken < kAnimationHeader) continue;
+        state.animated = animation && bigEndian32(header + kHeader) > 1;
         state.chunksWalked = state.animated || type == "IDAT";
         state.nextChunk += kChunkFrame + dataLength;
     }
@@ -145,7 +156,8 @@ void noFlush(png_structp) {}
     if (state.failure) std::rethrow_exception(state.failure);
     if (state.animated) throw PictureFileError(kSeveralPicturesMessage);
     if (state.outOfMemory) failOutOfMemory();
-    throw PictureFileError(state.truncated ? kReadErrorMessage : kInvalidBitmapMessage);
+    if (state.truncated) throw PictureFileError(kReadErrorMessage);
+    failUndecodable(formatRow(PictureFormat::Png).title, state.reason);
 }
 
 // Owns the read structures.

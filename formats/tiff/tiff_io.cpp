@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "formats/format_errors.h"
+#include "formats/format_table.h"
 
 namespace recolor {
 namespace {
@@ -66,13 +67,16 @@ toff_t sizeOf(thandle_t handle) { return stateOf(handle).size(); }
 int mapNothing(thandle_t, void**, toff_t*) { return 0; }
 void unmapNothing(thandle_t, void*, toff_t) {}
 
-int onError(TIFF*, void* userData, const char*, const char* format, va_list) {
+int onError(TIFF*, void* userData, const char*, const char* format, va_list arguments) {
+    auto& state = *static_cast<TiffState*>(userData);
     // libtiff's own refusal of a block over kLargestTiffBlock, and a failed allocation. Its
     // "Failed to allocate memory" also stands for a count of zero in a broken file.
     for (const char* mark : {"Out of memory", "Not enough memory", "byte limit"}) {
-        if (std::strstr(format, mark) != nullptr) {
-            static_cast<TiffState*>(userData)->outOfMemory = true;
-        }
+        if (std::strstr(format, mark) != nullptr) state.outOfMemory = true;
+    }
+    // The module libtiff names is often the file's name, which is no help here.
+    if (state.reason[0] == '\0') {
+        std::vsnprintf(state.reason, sizeof(state.reason), format, arguments);
     }
     return 1;
 }
@@ -107,7 +111,7 @@ TiffHandle openTiff(TiffState& state, const char* mode) {
 [[noreturn]] void throwReadFailure(const TiffState& state) {
     if (state.cutShort) throw PictureFileError(kReadErrorMessage);
     if (state.outOfMemory) failOutOfMemory();
-    throw PictureFileError(kInvalidBitmapMessage);
+    failUndecodable(formatRow(PictureFormat::Tiff).title, state.reason);
 }
 
 }  // namespace recolor

@@ -27,6 +27,7 @@ struct TiffState {
     std::uint64_t position = 0;
     bool cutShort = false;  // a read asked for bytes past the end of the input
     bool outOfMemory = false;
+    char reason[160] = {};  // libtiff's first error message, which the others follow from
     std::exception_ptr outputFailure;
 
     std::uint64_t size() const { return output != nullptr ? output->size() : input.size(); }
@@ -43,7 +44,7 @@ using TiffHandle = std::unique_ptr<TIFF, CloseTiff>;
 TiffHandle openTiff(TiffState& state, const char* mode);
 
 // The user's message for a read that failed: the read error for a file cut short, the
-// out-of-memory one for a block beyond kLargestTiffBlock, the invalid-bitmap one for the rest.
+// out-of-memory one for a block beyond kLargestTiffBlock, libtiff's reason for the rest.
 [[noreturn]] void throwReadFailure(const TiffState& state);
 
 }  // namespace recolor

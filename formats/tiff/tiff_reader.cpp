@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "formats/coded_rows.h"
 #include "formats/format_errors.h"
@@ -18,7 +19,10 @@
 namespace recolor {
 namespace {
 
-[[noreturn]] void refuse() { throw PictureFileError(kInvalidBitmapMessage); }
+// What this reader does not take, said as libtiff would say what it cannot read.
+[[noreturn]] void refuse(std::string_view reason = "sample layout not supported") {
+    failUndecodable(formatRow(PictureFormat::Tiff).title, reason);
+}
 
 // How the file's samples make the picture's pixels.
 struct Layout {
@@ -58,7 +62,7 @@ void readColourMap(TIFF* tiff, Layout& layout) {
     std::uint16_t* blue = nullptr;
     if (TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) == 0 || red == nullptr ||
         green == nullptr || blue == nullptr) {
-        refuse();
+        refuse("palette without a colour map");
     }
     const std::size_t entries = std::size_t{1} << layout.bits;
     bool sixteen = false;
@@ -87,7 +91,7 @@ Layout layoutOf(TIFF* tiff) {
     if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width) == 0 ||
         TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height) == 0 ||
         TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) == 0) {
-        refuse();
+        refuse("no width, height or photometric interpretation");
     }
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
@@ -122,7 +126,7 @@ Layout layoutOf(TIFF* tiff) {
         case PHOTOMETRIC_SEPARATED: {
             std::uint16_t inks = 0;
             TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inks);
-            if (inks != INKSET_CMYK) refuse();
+            if (inks != INKSET_CMYK) refuse("inks other than CMYK");
             layout.colours = 4;
             break;
         }
@@ -137,7 +141,7 @@ Layout layoutOf(TIFF* tiff) {
             }
             break;
         default:
-            refuse();
+            refuse("photometric interpretation not supported");
     }
     // Old-style JPEG hands over its samples as they are coded, subsampled and in strips of its
     // own: only libtiff's RGBA interface makes pixels of them.
@@ -301,7 +305,7 @@ bool readTiles(TIFF* tiff, const Layout& layout, RowsFromTop rows) {
     const std::uint64_t planeBytes = TIFFTileSize64(tiff);
     if (tileWidth == 0 || tileHeight == 0 || planeRowBytes == 0 ||
         planeBytes != planeRowBytes * tileHeight) {
-        refuse();
+        refuse("invalid tile size");
     }
     const unsigned planes = layout.separate ? layout.samples : 1;
     const std::uint64_t rowBytes = planeRowBytes * planes;
@@ -342,7 +346,7 @@ struct RgbaImageEnd {
 // order: the orientation asked for is the file's own, so that nothing is turned, as elsewhere.
 bool readThroughRgba(TIFF* tiff, const Layout& layout, RowsFromTop rows) {
     char reason[1024] = {};
-    if (TIFFRGBAImageOK(tiff, reason) == 0) refuse();
+    if (TIFFRGBAImageOK(tiff, reason) == 0) refuse(reason);
     TIFFRGBAImage image{};
     if (TIFFRGBAImageBegin(&image, tiff, 1, reason) == 0) return false;
     const std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> end(&image);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "formats/exif.h"
 #include "formats/format_errors.h"
@@ -16,10 +17,28 @@
 namespace recolor {
 namespace {
 
+// libwebp gives a status code alone; its names, in words.
+std::string_view reasonOf(VP8StatusCode status) {
+    switch (status) {
+        case VP8_STATUS_INVALID_PARAM:
+            return "invalid parameter";
+        case VP8_STATUS_BITSTREAM_ERROR:
+            return "bitstream error";
+        case VP8_STATUS_UNSUPPORTED_FEATURE:
+            return "unsupported feature";
+        case VP8_STATUS_SUSPENDED:
+            return "suspended";
+        case VP8_STATUS_USER_ABORT:
+            return "user abort";
+        default:
+            return "unknown error";
+    }
+}
+
 [[noreturn]] void throwReadFailure(VP8StatusCode status) {
     if (status == VP8_STATUS_NOT_ENOUGH_DATA) throw PictureFileError(kReadErrorMessage);
     if (status == VP8_STATUS_OUT_OF_MEMORY) failOutOfMemory();
-    throw PictureFileError(kInvalidBitmapMessage);
+    failUndecodable(formatRow(PictureFormat::Webp).title, reasonOf(status));
 }
 
 struct MuxRelease {
@@ -87,11 +106,12 @@ static_assert(kLargestWebpSide == WEBP_MAX_DIMENSION);
 
 PictureFile decodeWebp(std::span<const std::uint8_t> file, const SizeLimits& limits) {
     WebPDecoderConfig config;
-    if (!WebPInitDecoderConfig(&config)) throw PictureFileError(kInvalidBitmapMessage);
+    if (!WebPInitDecoderConfig(&config))
+        failUndecodable(formatRow(PictureFormat::Webp).title, "library version mismatch");
     const VP8StatusCode status = WebPGetFeatures(file.data(), file.size(), &config.input);
     if (status != VP8_STATUS_OK) throwReadFailure(status);
     // An animation is a series of pictures, not one.
-    if (config.input.has_animation) throw PictureFileError(kInvalidBitmapMessage);
+    if (config.input.has_animation) throw PictureFileError(kSeveralPicturesMessage);
 
     PictureFile result;
     result.format = PictureFormat::Webp;

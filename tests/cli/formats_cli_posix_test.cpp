@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/options.h"
@@ -159,6 +161,18 @@ TEST_F(FormatsCli, WebpStaysLosslessUnlessAQualityIsGivenAndTheQualityReachesThe
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(loadPicture(output, FormatSet::all()).lossless, c.lossless) << c.input;
     }
+    // An AVIF output of a lossless WebP input is lossless (4:4:4 RGB) too, unless a quality
+    // is given.
+    const PictureFile webp = loadPicture(kFixtures + "webp_lossless.webp", FormatSet::all());
+    for (const bool quality : {false, true}) {
+        const std::string avif = folder.file("out.avif");
+        std::vector<std::string> arguments{kFixtures + "webp_lossless.webp", avif};
+        if (quality) arguments.insert(arguments.begin(), {"--quality", "50"});
+        ASSERT_EQ(runCli(arguments, logs).status, 0);
+        const PictureFile read = loadPicture(avif, FormatSet::all());
+        EXPECT_EQ(std::ranges::equal(read.picture.pixelBytes(), webp.picture.pixelBytes()),
+                  !quality);
+    }
 
     const auto sizeAtQuality = [&](const std::string& quality) {
         const std::string jpeg = folder.file("q" + quality + ".jpg");
@@ -252,6 +266,59 @@ TEST_F(FormatsCli, AJpegReadWholeWithAWarningIsConvertedAndTheWarningShown) {
                              warned("Corrupt JPEG data: 10 extraneous bytes before marker 0xe0") +
                              "\n");
     EXPECT_EQ(testing::namesIn(out).size(), 3U);
+}
+
+// The fixture with the byte at `mark`'s offset plus `step` replaced by `value` (or, with
+// `flip`, inverted): damage that each library itself refuses.
+std::vector<std::uint8_t> damaged(const char* name, std::string_view mark, std::size_t step,
+                                  std::uint8_t value, bool flip = false) {
+    std::vector<std::uint8_t> bytes = testing::readBytes(kFixtures + name);
+    const auto found = std::search(bytes.begin(), bytes.end(), mark.begin(), mark.end(),
+                                   [](std::uint8_t b, char m) { return b == std::uint8_t(m); });
+    const std::size_t at = std::size_t(found - bytes.begin()) + step;
+    if (found == bytes.end() || at >= bytes.size()) return {};
+    bytes[at] = flip ? std::uint8_t(~bytes[at]) : value;
+    return bytes;
+}
+
+// A file its format's library refuses is named by the format, with the library's own reason;
+// the BMP reader's refusals stay the window's (see recolor_cli_test). The earlier output stays.
+TEST_F(FormatsCli, AFileItsLibraryRefusesIsNamedByFormatWithTheLibrarysReason) {
+    const std::vector<std::uint8_t> pngBytes = testing::readBytes(kFixtures + "png_rgb.png");
+    constexpr std::string_view kIdat = "IDAT";
+    const auto idat = std::search(pngBytes.begin(), pngBytes.end(), kIdat.begin(), kIdat.end());
+    const std::size_t idatLength = std::size_t(idat[-2]) << 8 | idat[-1];
+    const struct {
+        const char* title;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;  // words of the library's text
+    } cases[] = {
+        {"PNG", damaged("png_rgb.png", "IDAT", 4 + idatLength, 0, true), "CRC error"},
+        // The sample precision of the frame header.
+        {"JPEG", damaged("jpeg_baseline.jpg", "\xFF\xC0", 4, 7), "precision 7"},
+        // The lossless bitstream's signature byte.
+        {"WebP", damaged("webp_lossless.webp", "VP8L", 8, 0), "bitstream error"},
+        // A first directory of no entries.
+        {"TIFF", {'I', 'I', '*', 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "TIFF directory"},
+        {"AVIF", damaged("avif_420.avif", "pitm", 3, 'x'), "Primary item not specified"},
+        {"HEIC", damaged("heic_8bit.heic", "pitm", 3, 'x'), "No 'pitm' box"},
+    };
+    const std::string output = folder.file("out.bmp");
+    const std::vector<std::uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    testing::writeBytes(output, earlier);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_FALSE(c.bytes.empty());
+        const std::string input = folder.file("damaged");
+        testing::writeBytes(input, c.bytes);
+        const MeasuredRun run = runCli({input, output}, logs);
+        EXPECT_EQ(run.status, 1);
+        const std::string prefix = std::string(c.title) + kUndecodableInfix;
+        EXPECT_TRUE(run.err.starts_with(prefix)) << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(testing::readBytes(output), earlier);
+    }
 }
 
 TEST_F(FormatsCli, APictureTheFormatCannotHoldLeavesTheEarlierFileAsItWas) {

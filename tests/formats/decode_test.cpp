@@ -17,6 +17,7 @@
 #include "formats/cmyk_profile.h"
 #include "formats/exif.h"
 #include "formats/format_errors.h"
+#include "formats/format_table.h"
 #include "formats/metadata.h"
 #include "tests/formats/bmp/bmp_fixture_support.h"
 #include "tests/formats/format_fixture_support.h"
@@ -470,6 +471,37 @@ TEST(Decoding, AProfileIsKeptOnlyForTheRgbPixelsItDescribes) {
     EXPECT_EQ(rgb.metadata.iccProfile, bareProfile("RGB "));
 }
 
+// What a file of the format of the fixture `name` ("png_rgb.png") is refused with when its
+// library cannot decode it: the format's name and a reason.
+::testing::Matcher<std::string> refusalOf(const std::string& name) {
+    const std::string prefix =
+        std::string(formatRow(*formatOfExtension(name)).title) + kUndecodableInfix;
+    return ::testing::AllOf(::testing::StartsWith(prefix),
+                            ::testing::SizeIs(::testing::Gt(prefix.size())));
+}
+
+// libavif refuses a file whose item property associations are given twice; libheif reads it
+// (into the very bytes heif-convert writes), and the picture is that of the file before the
+// second box was put in, but for the chroma upsampling, in which the libraries differ by up to
+// 12 levels on this small picture's steep blend.
+TEST(Decoding, AnAvifFileLibavifRefusesIsReadByLibheif) {
+    const PictureFile read = fixture("avif_ipma_twice.avif");
+    EXPECT_EQ(read.format, PictureFormat::Avif);
+    const PictureFile original = fixture("avif_420.avif");
+    EXPECT_LE(largestDifference(colourBytesOf(read.picture), colourBytesOf(original.picture)), 16);
+}
+
+// A library's reason may quote the file's bytes: no control character or stray byte of them
+// reaches a terminal or a report.
+TEST(Decoding, ALibrarysReasonIsShownInPrintableAsciiAlone) {
+    try {
+        failUndecodable("PNG", "bad \x1b[2J chunk \xe3\x81\n");
+    } catch (const UndecodableFile& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  std::string("PNG") + kUndecodableInfix + "bad ?[2J chunk ???");
+    }
+}
+
 TEST(Decoding, AFileCutShortAnywhereIsRefusedWithAMessage) {
     std::vector<std::string> names(std::begin(kFixtures), std::end(kFixtures));
     names.emplace_back(kCmykWithProfile);
@@ -496,7 +528,7 @@ TEST(Decoding, AFileCutShortAnywhereIsRefusedWithAMessage) {
                           std::string(kJpegWarningPrefix) + "Premature end of JPEG file");
                 continue;
             }
-            ASSERT_THAT(message, ::testing::AnyOf(kReadErrorMessage, kInvalidBitmapMessage))
+            ASSERT_THAT(message, ::testing::AnyOf(kReadErrorMessage, refusalOf(name)))
                 << "cut at " << length;
         }
     }
@@ -603,9 +635,23 @@ TEST(Decoding, AnAnimationOrCollectionIsRefusedRatherThanCutToItsFirstPicture) {
     const std::vector<std::uint8_t> animated =
         pngWithChunk(fixtureBytes("png_rgb.png"), "acTL", {0, 0, 0, 2, 0, 0, 0, 0});
     EXPECT_EQ(messageOfReading(animated), kSeveralPicturesMessage);
-    // Two frames of an AVIF sequence; two pictures side by side in a HEIC file.
-    for (const char* name : {"avif_animated.avif", "heic_collection.heic"}) {
+    // Two frames of a PNG, WebP and AVIF animation; two pictures side by side in a HEIC file.
+    for (const char* name :
+         {"apng_two_frames.png", "animated.webp", "avif_animated.avif", "heic_collection.heic"}) {
         EXPECT_EQ(messageOfReading(fixtureBytes(name)), kSeveralPicturesMessage) << name;
+    }
+}
+
+// An animation of one frame shows one picture. Read is the default picture, the one a reader
+// without animations is meant to show, also where the frame is another (black) picture apart
+// from it.
+TEST(Decoding, AnAnimatedPngOfOneFrameIsReadAsItsDefaultPicture) {
+    const PictureFile still = fixture("png_rgb.png");
+    for (const char* name : {"apng_one_frame.png", "apng_default_apart.png"}) {
+        SCOPED_TRACE(name);
+        const PictureFile read = fixture(name);
+        EXPECT_EQ(read.format, PictureFormat::Png);
+        EXPECT_EQ(colourBytesOf(read.picture), colourBytesOf(still.picture));
     }
 }
 
@@ -630,7 +676,7 @@ TEST(Decoding, LibtiffPrintsNothingOfWhatItRefuses) {
     std::vector<std::uint8_t> cut = fixtureBytes("tiff_lzw.tif");
     cut.resize(cut.size() - 20);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(messageOfReading(empty), kInvalidBitmapMessage);
+    EXPECT_THAT(messageOfReading(empty), refusalOf("empty.tif"));
     EXPECT_EQ(messageOfReading(astray), kReadErrorMessage);
     EXPECT_EQ(messageOfReading(cut), kReadErrorMessage);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");

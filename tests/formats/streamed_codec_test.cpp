@@ -146,17 +146,21 @@ TEST(StreamedCodecs, ASourceOfUnknownLengthReadsAsOneOfKnownLength) {
     }
 }
 
-// The animation control chunk is found as libpng reads, whichever read its header falls into.
+// The animation control chunk and its frame count are found as libpng reads, whichever reads
+// they fall into.
 TEST(StreamedCodecs, AnAnimatedPngIsRefusedWhateverPiecesTheSourceGives) {
     std::vector<std::uint8_t> bytes = fixtureBytes("png_rgb.png");
-    // acTL right after the header (one frame, played once): refused at its header, before
-    // its checksum is read.
+    // acTL right after the header (two frames, played once): refused at its frame count,
+    // before its checksum is read.
     const std::uint8_t control[] = {0, 0, 0, 8, 'a', 'c', 'T', 'L', 0, 0,
-                                    0, 1, 0, 0, 0,   0,   0,   0,   0, 0};
+                                    0, 2, 0, 0, 0,   0,   0,   0,   0, 0};
     bytes.insert(bytes.begin() + 33, std::begin(control), std::end(control));
+    const std::vector<std::uint8_t> oneFrame = fixtureBytes("apng_one_frame.png");
     for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
         PiecewiseSource source(bytes, piece);
         EXPECT_EQ(messageOfReading(source), kSeveralPicturesMessage) << piece;
+        PiecewiseSource still(oneFrame, piece);
+        EXPECT_EQ(messageOfReading(still), "") << piece;
     }
 }
 
