@@ -1,6 +1,7 @@
 #include "files/byte_stream.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "picture/errors.h"
 
@@ -14,6 +15,10 @@ std::size_t readUpTo(ByteSource& source, std::span<std::uint8_t> buffer) {
         filled += got;
     }
     return filled;
+}
+
+std::size_t ByteSource::readAt(std::uint64_t /*offset*/, std::span<std::uint8_t> /*target*/) {
+    throw std::logic_error("a positioned read of a source that reads in order only");
 }
 
 std::uint64_t ReplayedSource::remaining() const {

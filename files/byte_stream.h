@@ -18,6 +18,11 @@ class ByteSource {
     virtual std::uint64_t remaining() const = 0;
     // Reads up to target.size() bytes; returns how many were read (fewer only at the end).
     virtual std::size_t read(std::span<std::uint8_t> target) = 0;
+    // Whether readAt() works: a regular file's bytes can be read out of order, a stream's not.
+    virtual bool readsAt() const { return false; }
+    // Reads up to target.size() bytes from `offset`, counted from the first byte the source
+    // ever gave, wherever read() has got to; fewer only at the end. Only where readsAt().
+    virtual std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> target);
 };
 
 // Where a writer puts its bytes. write() throws PictureFileError on failure.
@@ -39,6 +44,11 @@ class ReplayedSource final : public ByteSource {
 
     std::uint64_t remaining() const override;
     std::size_t read(std::span<std::uint8_t> target) override;
+    // The head was the first bytes `rest` gave: its offsets are the rest's.
+    bool readsAt() const override { return rest_.readsAt(); }
+    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> target) override {
+        return rest_.readAt(offset, target);
+    }
 
   private:
     std::span<const std::uint8_t> head_;

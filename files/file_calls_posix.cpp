@@ -82,6 +82,12 @@ Transferred read(int fd, void* buffer, std::size_t count) {
     return transfer(Call::Read, count, [&](std::size_t n) { return ::read(fd, buffer, n); });
 }
 
+Transferred readAt(int fd, void* buffer, std::size_t count, std::uint64_t offset) {
+    return transfer(Call::Read, count, [&](std::size_t n) {
+        return ::pread(fd, buffer, n, static_cast<off_t>(offset));
+    });
+}
+
 Transferred write(int fd, const void* buffer, std::size_t count) {
     return transfer(Call::Write, count, [&](std::size_t n) { return ::write(fd, buffer, n); });
 }

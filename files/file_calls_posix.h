@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "files/file_calls.h"
 #include "files/file_handle.h"
@@ -25,6 +26,7 @@ int open(const char* path, int flags, Mode mode = 0);
 // A file in `folder` without a name; fails with EOPNOTSUPP where the file system refuses it.
 int openUnnamed(const char* folder, int flags, Mode mode);
 Transferred read(int fd, void* buffer, std::size_t count);
+Transferred readAt(int fd, void* buffer, std::size_t count, std::uint64_t offset);  // pread
 Transferred write(int fd, const void* buffer, std::size_t count);
 int fsync(int fd);
 int close(int fd);

@@ -61,6 +61,10 @@ int factsOf(const FileHandle& file, OpenFileFacts& facts);
 // once; `got` says how many, 0 only at the end of the file.
 int readSome(const FileHandle& file, std::span<std::uint8_t> target, std::size_t& got);
 
+// As readSome(), from `offset` in the file, leaving where readSome() reads next as it was.
+int readSomeAt(const FileHandle& file, std::uint64_t offset, std::span<std::uint8_t> target,
+               std::size_t& got);
+
 // Writes every byte; false when the system fails part-way.
 bool writeAll(const FileHandle& file, std::span<const std::uint8_t> bytes);
 bool writeAllToStandardOutput(std::span<const std::uint8_t> bytes);

@@ -69,6 +69,16 @@ int readSome(const FileHandle& file, std::span<std::uint8_t> target, std::size_t
     return 0;
 }
 
+int readSomeAt(const FileHandle& file, std::uint64_t offset, std::span<std::uint8_t> target,
+               std::size_t& got) {
+    const std::size_t piece = std::min(target.size(), kLargestTransfer);
+    const file_calls::Transferred read =
+        file_calls::readAt(file_calls::descriptorOf(file), target.data(), piece, offset);
+    if (read < 0) return errno != 0 ? errno : EIO;
+    got = static_cast<std::size_t>(read);
+    return 0;
+}
+
 bool writeAll(const FileHandle& file, std::span<const std::uint8_t> bytes) {
     return writeAllTo(file_calls::descriptorOf(file), bytes);
 }

@@ -88,6 +88,16 @@ int readSome(const FileHandle& file, std::span<std::uint8_t> target, std::size_t
     return 0;
 }
 
+int readSomeAt(const FileHandle& file, std::uint64_t offset, std::span<std::uint8_t> target,
+               std::size_t& got) {
+    const std::size_t piece = std::min(target.size(), kLargestTransfer);
+    got = 0;
+    if (!file_calls::readAt(file_calls::handleOf(file), target.data(), piece, offset, got)) {
+        return errno != 0 ? errno : EIO;
+    }
+    return 0;
+}
+
 bool writeAll(const FileHandle& file, std::span<const std::uint8_t> bytes) {
     return writeAllTo(file_calls::handleOf(file), bytes);
 }

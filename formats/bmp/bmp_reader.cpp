@@ -13,6 +13,7 @@
 #include "formats/bmp/rle_decoder.h"
 #include "formats/coded_rows.h"
 #include "formats/format_errors.h"
+#include "formats/row_stream.h"
 #include "picture/little_endian.h"
 #include "picture/pixel_store.h"
 
@@ -273,18 +274,72 @@ Picture decodeCompressed(ByteSource& input, const InfoHeader& header, std::uint6
                            table);
 }
 
-}  // namespace
-
-PictureFile readBmp(ByteSource& source, const SizeLimits& limits) {
+// The headers of a file that is not empty, judged; none for the empty file.
+std::optional<Headers> readFileHeaders(ByteSource& source, const SizeLimits& limits) {
     std::array<std::uint8_t, kFileHeaderSize> fileHeader{};
     const std::size_t headerBytes = source.read(fileHeader);
     if (headerBytes == 0) {
-        return {};
+        return std::nullopt;
     }
     if (headerBytes < fileHeader.size()) {
         fail(kReadErrorMessage);
     }
-    const Headers headers = readHeaders(source, fileHeader, limits);
+    return readHeaders(source, fileHeader, limits);
+}
+
+// Reads the masks that follow an info header and the colour table, which the rows follow
+// whatever the file header's pixel offset says.
+std::vector<TableEntry> readMasksAndTable(ByteSource& input, const Headers& headers,
+                                          InfoHeader& header) {
+    if (header.size == kInfoHeaderSize && header.compression == kMasksCompression) {
+        header.masks = masksAt(readOrFail(input, kMaskBlockSize, kReadErrorMessage));
+    }
+    return readColourTable(input, colourCount(header), headers.core);
+}
+
+// Where the rows of a file that is streamed come from: top-down rows in order, bottom-up rows
+// from the file's end, by offset.
+class StoredRows {
+  public:
+    StoredRows(ByteSource& source, const InfoHeader& header, std::uint64_t rowsStart)
+        : source_(source),
+          topDown_(header.height < 0),
+          height_(static_cast<std::uint32_t>(topDown_ ? -std::int64_t{header.height}
+                                                      : std::int64_t{header.height})),
+          rowBytes_((static_cast<std::uint64_t>(header.width) * header.bitCount + 31) / 32 * 4),
+          rowsStart_(rowsStart) {}
+
+    // Reads the stored row `y` from the top into `row`, which holds rowBytes(): zero past the
+    // file's end, as the whole picture leaves the rows a short file lacks.
+    void read(std::uint32_t y, std::span<std::uint8_t> row) {
+        std::size_t got = 0;
+        if (topDown_) {
+            got = readUpTo(source_, row);
+        } else {
+            const std::uint64_t stored = std::uint64_t{height_} - 1 - y;
+            got = source_.readAt(rowsStart_ + stored * rowBytes_, row);
+        }
+        std::fill(row.begin() + static_cast<std::ptrdiff_t>(got), row.end(), std::uint8_t{0});
+    }
+    std::uint64_t rowBytes() const { return rowBytes_; }
+    std::uint32_t height() const { return height_; }
+
+  private:
+    ByteSource& source_;
+    bool topDown_;
+    std::uint32_t height_;
+    std::uint64_t rowBytes_;
+    std::uint64_t rowsStart_;
+};
+
+}  // namespace
+
+PictureFile readBmp(ByteSource& source, const SizeLimits& limits) {
+    const std::optional<Headers> read = readFileHeaders(source, limits);
+    if (!read) {
+        return {};
+    }
+    const Headers& headers = *read;
     InfoHeader header = headers.info;
 
     // Run-length rows: the whole file is kept, and the rest is read from that copy.
@@ -298,11 +353,8 @@ PictureFile readBmp(ByteSource& source, const SizeLimits& limits) {
         input = &*rest;
     }
 
-    if (header.size == kInfoHeaderSize && header.compression == kMasksCompression) {
-        header.masks = masksAt(readOrFail(*input, kMaskBlockSize, kReadErrorMessage));
-    }
+    std::vector<TableEntry> table = readMasksAndTable(*input, headers, header);
     const std::uint32_t colours = colourCount(header);
-    std::vector<TableEntry> table = readColourTable(*input, colours, headers.core);
     const std::uint64_t pixelCount = std::min(imageSize(header), input->remaining());
 
     PictureFile file;
@@ -318,6 +370,48 @@ PictureFile readBmp(ByteSource& source, const SizeLimits& limits) {
     details.fileCopy = std::move(fileCopy);
     details.revision = file.picture.revision();
     file.bmp = std::make_shared<const BmpDetails>(std::move(details));
+    return file;
+}
+
+PictureFile streamBmp(ByteSource& source, std::uint64_t /*fileBytes*/, const SizeLimits& limits,
+                      RowTarget& target) {
+    const std::optional<Headers> read = readFileHeaders(source, limits);
+    // Plain rows of 24 or 32 bits a pixel; the rest (run-length rows, masks, colour indices)
+    // stays whole. A fourth byte is no opacity: the rows are given as 24-bit BGR.
+    if (!read || read->info.compression != kNoCompression ||
+        (read->info.bitCount != 24 && read->info.bitCount != 32)) {
+        throw RowsOutOfOrder();
+    }
+    InfoHeader header = read->info;
+    if (header.height > 0 && !source.readsAt()) throw RowsOutOfOrder();
+    const std::vector<TableEntry> table = readMasksAndTable(source, *read, header);
+    const std::uint64_t rowsStart =
+        read->start.size() + read->rest.size() + std::uint64_t{table.size()} * (read->core ? 3 : 4);
+    StoredRows stored(source, header, rowsStart);
+    const auto width = static_cast<std::uint32_t>(header.width);
+    target.begin({PictureFormat::Bmp, width, stored.height(), false, {}});
+    const int pixelBytes = header.bitCount / 8;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(stored.rowBytes()));
+    const std::uint32_t band = target.bandRows();
+    for (std::uint32_t y = 0; y < stored.height();) {
+        const std::uint32_t end = std::min(stored.height(), y + band);
+        const RowsFromTop rows = target.rowsToFill(y, end);
+        for (std::uint32_t r = y; r < end; ++r) {
+            stored.read(r, row);
+            std::uint8_t* out = rows.row(r);
+            if (pixelBytes == 3) {
+                std::copy_n(row.begin(), std::size_t{width} * 3, out);
+                continue;
+            }
+            for (std::size_t x = 0; x < width; ++x) {
+                std::copy_n(row.begin() + static_cast<std::ptrdiff_t>(x * 4), 3, out + x * 3);
+            }
+        }
+        target.rowsFilled(end);
+        y = end;
+    }
+    PictureFile file;
+    file.format = PictureFormat::Bmp;
     return file;
 }
 

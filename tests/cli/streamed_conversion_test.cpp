@@ -1,4 +1,4 @@
-// Large PNG and JPEG files are streamed a band of rows at a time. Taken onto small files
+// Large PNG, JPEG and BMP files are streamed a band of rows at a time. Taken onto small files
 // through the path thresholds, streaming saves the bytes the whole-picture path saves for every
 // picture the tests carry and for tall ones whose rows go round the ring many times, whatever
 // the rows of a band; a file cut in its rows saves nothing, leaves no temporary and says so; a
@@ -16,6 +16,7 @@
 #include "convert/conversion_pass.h"
 #include "convert/filter_settings.h"
 #include "files/memory_stream.h"
+#include "formats/bmp/bmp_writer.h"
 #include "formats/format_errors.h"
 #include "formats/jpeg/jpeg_codec.h"
 #include "formats/png/png_codec.h"
@@ -51,8 +52,31 @@ PictureFile noise(std::uint32_t width, std::uint32_t height, bool alpha,
     return file;
 }
 
+// The picture with its rows stored from the top, as a BMP file with a negative height has them.
+PictureFile topDown(const PictureFile& file) {
+    const Picture& from = file.picture;
+    PictureFile flipped;
+    flipped.picture =
+        Picture::create(from.width(), from.height(), from.format(), RowOrder::TopDown);
+    const auto source = from.pixelBytes();
+    const auto target = flipped.picture.writablePixelBytes();
+    const std::size_t rowBytes = from.rowBytes();
+    for (std::size_t y = 0; y < static_cast<std::size_t>(from.height()); ++y) {
+        std::copy_n(
+            source.begin() + static_cast<std::ptrdiff_t>(y * rowBytes), rowBytes,
+            target.begin() + static_cast<std::ptrdiff_t>(
+                                 (static_cast<std::size_t>(from.height()) - 1 - y) * rowBytes));
+    }
+    return flipped;
+}
+
 std::vector<std::uint8_t> encoded(const PictureFile& file, PictureFormat format,
                                   bool keepOpacity = false) {
+    if (format == PictureFormat::Bmp) {
+        MemoryByteSink sink;
+        writeBmp(file, sink);
+        return sink.take();
+    }
     Picture scratch;
     EncoderRows rows = encoderRows(file, scratch);
     rows.alpha = rows.alpha || keepOpacity;
@@ -119,10 +143,13 @@ class StreamedConversion : public ::testing::Test {
 
 TEST_F(StreamedConversion, SavesTheBytesOfTheWholePicturePath) {
     std::vector<std::string> inputs;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(RECOLOR_TEST_DATA_DIR "/formats")) {
-        if (entry.is_regular_file() && entry.path().extension() != ".xmp") {
-            inputs.push_back(entry.path().string());
+    for (const char* folder : {"/formats", "/bmpsuite"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(
+                 RECOLOR_TEST_DATA_DIR + std::string(folder))) {
+            if (entry.is_regular_file() && entry.path().extension() != ".xmp" &&
+                entry.path().extension() != ".md") {
+                inputs.push_back(entry.path().string());
+            }
         }
     }
     // Tall enough that the rows go round the ring many times, with and without opacity, and
@@ -136,12 +163,17 @@ TEST_F(StreamedConversion, SavesTheBytesOfTheWholePicturePath) {
         {"opaque.png", encoded(noise(97, 701, true, 701), PictureFormat::Png, true)},
         {"last row.png", encoded(noise(97, 701, true, 700), PictureFormat::Png)},
         {"photo.jpg", encoded(noise(97, 701, false), PictureFormat::Jpeg)},
+        // Bottom-up rows come from the file's end, top-down ones in order, and a fourth byte
+        // is no opacity.
+        {"bottom up.bmp", encoded(noise(97, 701, false), PictureFormat::Bmp)},
+        {"top down.bmp", encoded(topDown(noise(97, 701, false)), PictureFormat::Bmp)},
+        {"32 bits.bmp", encoded(noise(97, 701, true), PictureFormat::Bmp)},
     };
     for (const auto& file : tall) {
         inputs.push_back(folder.file(file.name));
         writeBytes(inputs.back(), file.bytes);
     }
-    ASSERT_GT(inputs.size(), 60U);
+    ASSERT_GT(inputs.size(), 150U);
     for (const std::string& input : inputs) {
         for (const PictureFormat format : {PictureFormat::Png, PictureFormat::Jpeg}) {
             const Outcome whole = outcome(input, format, kWholePicture);
