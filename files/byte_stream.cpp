@@ -21,6 +21,10 @@ std::size_t ByteSource::readAt(std::uint64_t /*offset*/, std::span<std::uint8_t>
     throw std::logic_error("a positioned read of a source that reads in order only");
 }
 
+void ByteSink::writeAt(std::uint64_t /*offset*/, std::span<const std::uint8_t> /*bytes*/) {
+    throw std::logic_error("a positioned write to a sink that writes in order only");
+}
+
 std::uint64_t ReplayedSource::remaining() const {
     const std::uint64_t rest = rest_.remaining();
     return rest == kUnknownLength ? kUnknownLength : (head_.size() - position_) + rest;

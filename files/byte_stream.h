@@ -30,6 +30,11 @@ class ByteSink {
   public:
     virtual ~ByteSink() = default;
     virtual void write(std::span<const std::uint8_t> bytes) = 0;
+    // Whether writeAt() works: a file's bytes can be written out of order, a stream's not.
+    virtual bool writesAt() const { return false; }
+    // Writes `bytes` at `offset` from the first byte written, after everything write() has
+    // taken; write() is not called after it. Only where writesAt().
+    virtual void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
 };
 
 // Reads until the source ends or `buffer` is full; returns how many bytes were read.

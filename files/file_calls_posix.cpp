@@ -92,6 +92,12 @@ Transferred write(int fd, const void* buffer, std::size_t count) {
     return transfer(Call::Write, count, [&](std::size_t n) { return ::write(fd, buffer, n); });
 }
 
+Transferred writeAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset) {
+    return transfer(Call::Write, count, [&](std::size_t n) {
+        return ::pwrite(fd, buffer, n, static_cast<off_t>(offset));
+    });
+}
+
 int fsync(int fd) {
     return unlessFailed<int>(Call::Fsync, [&] { return ::fsync(fd); });
 }

@@ -28,6 +28,7 @@ int openUnnamed(const char* folder, int flags, Mode mode);
 Transferred read(int fd, void* buffer, std::size_t count);
 Transferred readAt(int fd, void* buffer, std::size_t count, std::uint64_t offset);  // pread
 Transferred write(int fd, const void* buffer, std::size_t count);
+Transferred writeAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset);  // pwrite
 int fsync(int fd);
 int close(int fd);
 int fstat(int fd, struct stat* status);

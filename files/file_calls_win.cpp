@@ -314,6 +314,18 @@ bool write(Handle file, const void* buffer, std::size_t count, std::size_t& writ
     });
 }
 
+bool writeAt(Handle file, const void* buffer, std::size_t count, std::uint64_t offset,
+             std::size_t& written) {
+    return transfer(Call::Write, count, written, [&](DWORD asked, DWORD& moved) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        if (::WriteFile(file, buffer, asked, &moved, &at)) return true;
+        setErrnoFromSystem();
+        return false;
+    });
+}
+
 bool flush(Handle file) {
     return retriedOnInterrupt(FALSE, [&] {
                return unlessFailed(Call::Fsync, FALSE, [&] { return ::FlushFileBuffers(file); });

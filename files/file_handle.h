@@ -67,6 +67,8 @@ int readSomeAt(const FileHandle& file, std::uint64_t offset, std::span<std::uint
 
 // Writes every byte; false when the system fails part-way.
 bool writeAll(const FileHandle& file, std::span<const std::uint8_t> bytes);
+// As writeAll(), from `offset` in the file.
+bool writeAllAt(const FileHandle& file, std::uint64_t offset, std::span<const std::uint8_t> bytes);
 bool writeAllToStandardOutput(std::span<const std::uint8_t> bytes);
 
 // Makes what was written to the file, or a folder's names, durable; false when it fails.

@@ -79,6 +79,18 @@ int readSomeAt(const FileHandle& file, std::uint64_t offset, std::span<std::uint
     return 0;
 }
 
+bool writeAllAt(const FileHandle& file, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t piece = std::min(bytes.size() - done, kLargestTransfer);
+        const file_calls::Transferred written = file_calls::writeAt(
+            file_calls::descriptorOf(file), bytes.data() + done, piece, offset + done);
+        if (written <= 0) return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 bool writeAll(const FileHandle& file, std::span<const std::uint8_t> bytes) {
     return writeAllTo(file_calls::descriptorOf(file), bytes);
 }

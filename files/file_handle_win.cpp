@@ -98,6 +98,21 @@ int readSomeAt(const FileHandle& file, std::uint64_t offset, std::span<std::uint
     return 0;
 }
 
+bool writeAllAt(const FileHandle& file, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t piece = std::min(bytes.size() - done, kLargestTransfer);
+        std::size_t written = 0;
+        if (!file_calls::writeAt(file_calls::handleOf(file), bytes.data() + done, piece,
+                                 offset + done, written) ||
+            written == 0) {
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
 bool writeAll(const FileHandle& file, std::span<const std::uint8_t> bytes) {
     return writeAllTo(file_calls::handleOf(file), bytes);
 }

@@ -1,5 +1,6 @@
 #include "files/safe_save.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -76,6 +77,13 @@ void AtomicFileWriter::write(std::span<const std::uint8_t> bytes) {
         writeOrFail(file_, bytes);
     }
     written_ += bytes.size();
+}
+
+void AtomicFileWriter::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    if (!file_.valid() || direct_) throw PictureFileError(kWriteErrorMessage);
+    writePending();
+    if (!writeAllAt(file_, offset, bytes)) throw PictureFileError(kWriteErrorMessage);
+    written_ = std::max(written_, offset + bytes.size());
 }
 
 void AtomicFileWriter::writePending() {

@@ -1,10 +1,14 @@
 #include "formats/bmp/bmp_writer.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "formats/bmp/bmp_details.h"
 #include "formats/bmp/bmp_format.h"
+#include "formats/row_stream.h"
 
 namespace recolor {
 namespace {
@@ -64,6 +68,10 @@ std::optional<ChannelMasks> masksToWrite(const Picture& picture) {
     return ChannelMasks{0xFF0000, 0xFF00, 0xFF};
 }
 
+std::uint64_t storedRowBytes(std::uint32_t width, int bytesPerPixel) {
+    return (std::uint64_t{width} * static_cast<std::uint64_t>(bytesPerPixel) + 3) / 4 * 4;
+}
+
 void fileHeader(HeaderBytes& out, std::uint32_t offBits, std::uint32_t sizeImage) {
     out.u16(kBitmapFileType);
     out.u32(offBits + sizeImage);
@@ -72,19 +80,34 @@ void fileHeader(HeaderBytes& out, std::uint32_t offBits, std::uint32_t sizeImage
     out.u32(offBits);
 }
 
-HeaderBytes infoHeaders(const Picture& picture, const BmpDetails& fields, std::uint32_t entries,
+// What the info headers say of the pixels, from a picture or from rows that are still arriving.
+struct RowsShape {
+    std::int32_t width = 0;
+    std::int32_t height = 0;  // negative for rows stored from the top
+    int bitsPerPixel = 24;
+    std::optional<ChannelMasks> masks;
+    std::span<const TableEntry> table;
+};
+
+RowsShape shapeOf(const Picture& picture) {
+    return {picture.width(),
+            picture.rowOrder() == RowOrder::TopDown ? -picture.height() : picture.height(),
+            picture.bitsPerPixel(), masksToWrite(picture), picture.colourTable()};
+}
+
+HeaderBytes infoHeaders(const RowsShape& picture, const BmpDetails& fields, std::uint32_t entries,
                         std::uint32_t sizeImage) {
-    const auto masks = masksToWrite(picture);
+    const auto& masks = picture.masks;
     const std::uint32_t offBits = static_cast<std::uint32_t>(kFileHeaderSize) + kInfoHeaderSize +
                                   static_cast<std::uint32_t>(masks ? kMaskBlockSize : 0) +
                                   4 * entries;
     HeaderBytes out;
     fileHeader(out, offBits, sizeImage);
     out.u32(kInfoHeaderSize);
-    out.i32(picture.width());
-    out.i32(picture.rowOrder() == RowOrder::TopDown ? -picture.height() : picture.height());
+    out.i32(picture.width);
+    out.i32(picture.height);
     out.u16(1);
-    out.u16(static_cast<std::uint32_t>(picture.bitsPerPixel()));
+    out.u16(static_cast<std::uint32_t>(picture.bitsPerPixel));
     out.u32(masks ? kMasksCompression : kNoCompression);
     out.u32(sizeImage);
     out.i32(fields.xPelsPerMeter);
@@ -97,7 +120,7 @@ HeaderBytes infoHeaders(const Picture& picture, const BmpDetails& fields, std::u
         out.u32(masks->blue);
     }
     for (std::uint32_t i = 0; i < entries; ++i) {
-        const TableEntry& entry = picture.colourTable()[i];
+        const TableEntry& entry = picture.table[i];
         out.byte(entry.blue);
         out.byte(entry.green);
         out.byte(entry.red);
@@ -145,9 +168,58 @@ void writeBmp(const PictureFile& file, ByteSink& sink) {
     const std::uint32_t entries = entriesToWrite(picture, fields);
     const HeaderBytes headers = fields.headerKind == HeaderKind::Core
                                     ? coreHeaders(picture, entries, sizeImage)
-                                    : infoHeaders(picture, fields, entries, sizeImage);
+                                    : infoHeaders(shapeOf(picture), fields, entries, sizeImage);
     sink.write(headers.bytes());
     sink.write(pixels);
+}
+
+std::uint64_t bmpFileBytes(std::uint32_t width, std::uint32_t height, int bytesPerPixel) {
+    return kFileHeaderSize + kInfoHeaderSize + storedRowBytes(width, bytesPerPixel) * height;
+}
+
+void encodeBmp(const EncoderRows& rows, const PictureMetadata& /*metadata*/,
+               const EncodeSettings& /*settings*/, ByteSink& sink) {
+    if (rows.width == 0 || rows.height == 0) return;
+    if (!sink.writesAt()) throw RowsOutOfOrder();
+    const std::uint64_t rowBytes = storedRowBytes(rows.width, rows.bytesPerPixel);
+    const std::uint64_t sizeImage = rowBytes * rows.height;
+    if (bmpFileBytes(rows.width, rows.height, rows.bytesPerPixel) > UINT32_MAX) {
+        throw std::logic_error("a BMP file beyond its size fields");
+    }
+    // As a picture read from another format is written whole: stored bottom-up, with the
+    // header fields' defaults, the fourth byte as it is.
+    const RowsShape shape{static_cast<std::int32_t>(rows.width),
+                          static_cast<std::int32_t>(rows.height),
+                          rows.bytesPerPixel * 8,
+                          std::nullopt,
+                          {}};
+    const HeaderBytes headers =
+        infoHeaders(shape, BmpDetails{}, 0, static_cast<std::uint32_t>(sizeImage));
+    sink.write(headers.bytes());
+    const std::uint64_t rowsStart = headers.bytes().size();
+    // Rows from the top go from the file's end backwards, a piece of a megabyte or so at a
+    // time, and never more than the ring holds.
+    const std::uint64_t pieceRows = std::clamp<std::uint64_t>(
+        (std::uint64_t{1} << 20) / rowBytes, 1, rows.ringRows == 0 ? rows.height : rows.ringRows);
+    std::vector<std::uint8_t> piece;
+    const std::size_t pixelBytes =
+        std::size_t{rows.width} * static_cast<std::size_t>(rows.bytesPerPixel);
+    for (std::uint32_t y = 0; y < rows.height;) {
+        const auto end =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(rows.height, y + pieceRows));
+        rows.waitForRows(end);
+        piece.assign(static_cast<std::size_t>(rowBytes * (end - y)), 0);
+        for (std::uint32_t r = y; r < end; ++r) {
+            const std::uint8_t* from = rows.row(r);
+            std::copy_n(from, pixelBytes,
+                        piece.begin() + static_cast<std::ptrdiff_t>(rowBytes * (end - 1 - r)));
+        }
+        sink.writeAt(rowsStart + rowBytes * (rows.height - end), piece);
+        // One row at a time, as the other encoders release them: the reader waits for whole
+        // bands of its own size.
+        for (std::uint32_t r = y; r < end; ++r) rows.releaseRows(r + 1);
+        y = end;
+    }
 }
 
 }  // namespace recolor

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 #include "files/byte_stream.h"
+#include "formats/coded_rows.h"
 #include "formats/picture_file.h"
 
 namespace recolor {
@@ -10,5 +13,15 @@ namespace recolor {
 // a file with compressed rows is written back unchanged, byte for byte. Knows nothing of files;
 // the sink's failures pass through.
 void writeBmp(const PictureFile& file, ByteSink& sink);
+
+// Writes rows of 24 or 32 bits a pixel that may still be arriving as writeBmp() writes a
+// picture read from another format: its header first, then the rows by offset from the end,
+// as they arrive. A sink that writes in order only is refused with RowsOutOfOrder before
+// anything is written.
+void encodeBmp(const EncoderRows& rows, const PictureMetadata& metadata,
+               const EncodeSettings& settings, ByteSink& sink);
+
+// The length of the file encodeBmp() writes, which the BMP file's size fields must hold.
+std::uint64_t bmpFileBytes(std::uint32_t width, std::uint32_t height, int bytesPerPixel);
 
 }  // namespace recolor

@@ -173,9 +173,18 @@ TEST_F(StreamedConversion, SavesTheBytesOfTheWholePicturePath) {
         inputs.push_back(folder.file(file.name));
         writeBytes(inputs.back(), file.bytes);
     }
+    // A BMP file that ends in its rows has the rest of them zero, the top ones when they are
+    // stored bottom-up.
+    for (const char* name : {"bottom up.bmp", "top down.bmp"}) {
+        std::vector<std::uint8_t> bytes = readBytes(folder.file(name));
+        bytes.resize(bytes.size() / 2 + 1);
+        inputs.push_back(folder.file(std::string("cut ") + name));
+        writeBytes(inputs.back(), bytes);
+    }
     ASSERT_GT(inputs.size(), 150U);
     for (const std::string& input : inputs) {
-        for (const PictureFormat format : {PictureFormat::Png, PictureFormat::Jpeg}) {
+        for (const PictureFormat format :
+             {PictureFormat::Png, PictureFormat::Jpeg, PictureFormat::Bmp}) {
             const Outcome whole = outcome(input, format, kWholePicture);
             // Bands of the rows' own size, of one row, and of a count that divides no height.
             for (const cli::ConversionPaths& paths :
