@@ -76,14 +76,7 @@ std::optional<StreamPlan> planStream(
         file.format = head.format;
         plan.settings = settingsFor(file);
         const FormatRow& output = formatRow(plan.settings.format);
-        if (plan.settings.format == PictureFormat::Bmp) {
-            // A BMP file written back keeps header fields that only the whole picture carries,
-            // and a BMP file's size fields hold 32 bits.
-            if (head.format == PictureFormat::Bmp ||
-                bmpFileBytes(head.width, head.height, head.alpha ? 4 : 3) > UINT32_MAX) {
-                return false;
-            }
-        }
+        if (plan.settings.format == PictureFormat::Bmp && !writesRowsOf(head)) return false;
         return isBuilt(output) && output.writeRows != nullptr;
     });
     try {

@@ -389,7 +389,18 @@ PictureFile streamBmp(ByteSource& source, std::uint64_t /*fileBytes*/, const Siz
         read->start.size() + read->rest.size() + std::uint64_t{table.size()} * (read->core ? 3 : 4);
     StoredRows stored(source, header, rowsStart);
     const auto width = static_cast<std::uint32_t>(header.width);
-    target.begin({PictureFormat::Bmp, width, stored.height(), false, {}});
+    RowsHead head{PictureFormat::Bmp, width, stored.height(), false, {}, nullptr};
+    // Written back as they came where the rows as streamed are the picture: 24 bits a pixel,
+    // with no colour table the writer would write back, nor a field that speaks for it.
+    if (header.bitCount == 24 && table.empty() && header.clrImportant == 0) {
+        BmpDetails details;
+        details.xPelsPerMeter = header.xPelsPerMeter;
+        details.yPelsPerMeter = header.yPelsPerMeter;
+        details.headerKind = read->core ? HeaderKind::Core : HeaderKind::Info;
+        details.streamedOrder = header.height < 0 ? RowOrder::TopDown : RowOrder::BottomUp;
+        head.bmp = std::make_shared<const BmpDetails>(details);
+    }
+    target.begin(head);
     const int pixelBytes = header.bitCount / 8;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(stored.rowBytes()));
     const std::uint32_t band = target.bandRows();

@@ -129,18 +129,18 @@ HeaderBytes infoHeaders(const RowsShape& picture, const BmpDetails& fields, std:
     return out;
 }
 
-HeaderBytes coreHeaders(const Picture& picture, std::uint32_t entries, std::uint32_t sizeImage) {
+HeaderBytes coreHeaders(const RowsShape& picture, std::uint32_t entries, std::uint32_t sizeImage) {
     const std::uint32_t offBits =
         static_cast<std::uint32_t>(kFileHeaderSize) + kCoreHeaderSize + 3 * entries;
     HeaderBytes out;
     fileHeader(out, offBits, sizeImage);
     out.u32(kCoreHeaderSize);
-    out.u16(static_cast<std::uint32_t>(picture.width()) & 0xFFFF);
-    out.u16(static_cast<std::uint32_t>(picture.height()) & 0xFFFF);
+    out.u16(static_cast<std::uint32_t>(picture.width) & 0xFFFF);
+    out.u16(static_cast<std::uint32_t>(picture.height) & 0xFFFF);
     out.u16(1);
-    out.u16(static_cast<std::uint32_t>(picture.bitsPerPixel()));
+    out.u16(static_cast<std::uint32_t>(picture.bitsPerPixel));
     for (std::uint32_t i = 0; i < entries; ++i) {
-        const TableEntry& entry = picture.colourTable()[i];
+        const TableEntry& entry = picture.table[i];
         out.byte(entry.blue);
         out.byte(entry.green);
         out.byte(entry.red);
@@ -167,14 +167,18 @@ void writeBmp(const PictureFile& file, ByteSink& sink) {
     const auto sizeImage = static_cast<std::uint32_t>(pixels.size());
     const std::uint32_t entries = entriesToWrite(picture, fields);
     const HeaderBytes headers = fields.headerKind == HeaderKind::Core
-                                    ? coreHeaders(picture, entries, sizeImage)
+                                    ? coreHeaders(shapeOf(picture), entries, sizeImage)
                                     : infoHeaders(shapeOf(picture), fields, entries, sizeImage);
     sink.write(headers.bytes());
     sink.write(pixels);
 }
 
-std::uint64_t bmpFileBytes(std::uint32_t width, std::uint32_t height, int bytesPerPixel) {
-    return kFileHeaderSize + kInfoHeaderSize + storedRowBytes(width, bytesPerPixel) * height;
+bool writesRowsOf(const RowsHead& head) {
+    const std::uint64_t fileBytes = kFileHeaderSize + kInfoHeaderSize +
+                                    storedRowBytes(head.width, head.alpha ? 4 : 3) * head.height;
+    // A BMP file's size fields hold 32 bits.
+    if (fileBytes > UINT32_MAX) return false;
+    return head.format != PictureFormat::Bmp || head.bmp != nullptr;
 }
 
 void encodeBmp(const EncoderRows& rows, const PictureMetadata& /*metadata*/,
@@ -183,18 +187,24 @@ void encodeBmp(const EncoderRows& rows, const PictureMetadata& /*metadata*/,
     if (!sink.writesAt()) throw RowsOutOfOrder();
     const std::uint64_t rowBytes = storedRowBytes(rows.width, rows.bytesPerPixel);
     const std::uint64_t sizeImage = rowBytes * rows.height;
-    if (bmpFileBytes(rows.width, rows.height, rows.bytesPerPixel) > UINT32_MAX) {
+    if (sizeImage > UINT32_MAX - kFileHeaderSize - kInfoHeaderSize) {
         throw std::logic_error("a BMP file beyond its size fields");
     }
-    // As a picture read from another format is written whole: stored bottom-up, with the
-    // header fields' defaults, the fourth byte as it is.
+    // As a whole picture is written: one from another format stored bottom-up with the header
+    // fields' defaults and the fourth byte as it is, one from a BMP file as that file was, its
+    // rows having neither colour table nor masks (writesRowsOf()).
+    const BmpDetails fields = rows.bmp != nullptr ? *rows.bmp : BmpDetails{};
+    const bool topDown = fields.streamedOrder == RowOrder::TopDown;
+    const auto height = static_cast<std::int32_t>(rows.height);
     const RowsShape shape{static_cast<std::int32_t>(rows.width),
-                          static_cast<std::int32_t>(rows.height),
+                          topDown ? -height : height,
                           rows.bytesPerPixel * 8,
                           std::nullopt,
                           {}};
-    const HeaderBytes headers =
-        infoHeaders(shape, BmpDetails{}, 0, static_cast<std::uint32_t>(sizeImage));
+    const auto sizeImageField = static_cast<std::uint32_t>(sizeImage);
+    const HeaderBytes headers = fields.headerKind == HeaderKind::Core
+                                    ? coreHeaders(shape, 0, sizeImageField)
+                                    : infoHeaders(shape, fields, 0, sizeImageField);
     sink.write(headers.bytes());
     const std::uint64_t rowsStart = headers.bytes().size();
     // Rows from the top go from the file's end backwards, a piece of a megabyte or so at a
@@ -210,11 +220,11 @@ void encodeBmp(const EncoderRows& rows, const PictureMetadata& /*metadata*/,
         rows.waitForRows(end);
         piece.assign(static_cast<std::size_t>(rowBytes * (end - y)), 0);
         for (std::uint32_t r = y; r < end; ++r) {
-            const std::uint8_t* from = rows.row(r);
-            std::copy_n(from, pixelBytes,
-                        piece.begin() + static_cast<std::ptrdiff_t>(rowBytes * (end - 1 - r)));
+            const std::uint32_t stored = topDown ? r - y : end - 1 - r;
+            std::copy_n(rows.row(r), pixelBytes,
+                        piece.begin() + static_cast<std::ptrdiff_t>(rowBytes * stored));
         }
-        sink.writeAt(rowsStart + rowBytes * (rows.height - end), piece);
+        sink.writeAt(rowsStart + rowBytes * (topDown ? y : rows.height - end), piece);
         // One row at a time, as the other encoders release them: the reader waits for whole
         // bands of its own size.
         for (std::uint32_t r = y; r < end; ++r) rows.releaseRows(r + 1);

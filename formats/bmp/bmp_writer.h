@@ -5,6 +5,7 @@
 #include "files/byte_stream.h"
 #include "formats/coded_rows.h"
 #include "formats/picture_file.h"
+#include "formats/row_stream.h"
 
 namespace recolor {
 
@@ -21,7 +22,8 @@ void writeBmp(const PictureFile& file, ByteSink& sink);
 void encodeBmp(const EncoderRows& rows, const PictureMetadata& metadata,
                const EncodeSettings& settings, ByteSink& sink);
 
-// The length of the file encodeBmp() writes, which the BMP file's size fields must hold.
-std::uint64_t bmpFileBytes(std::uint32_t width, std::uint32_t height, int bytesPerPixel);
+// Whether encodeBmp() writes the rows of a streamed picture as writeBmp() writes it whole: a
+// file its size fields can hold, of a BMP file only where its reader kept the header fields.
+bool writesRowsOf(const RowsHead& head);
 
 }  // namespace recolor
