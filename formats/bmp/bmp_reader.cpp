@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "files/memory_stream.h"
@@ -402,14 +403,23 @@ PictureFile streamBmp(ByteSource& source, std::uint64_t /*fileBytes*/, const Siz
     }
     target.begin(head);
     const int pixelBytes = header.bitCount / 8;
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(stored.rowBytes()));
+    const auto rowBytes = static_cast<std::size_t>(stored.rowBytes());
+    std::vector<std::uint8_t> row;
     const std::uint32_t band = target.bandRows();
     for (std::uint32_t y = 0; y < stored.height();) {
         const std::uint32_t end = std::min(stored.height(), y + band);
         const RowsFromTop rows = target.rowsToFill(y, end);
+        // 24-bit rows, their padding with them as the whole picture holds it, go straight
+        // where they are converted.
+        const bool inPlace = pixelBytes == 3 && std::cmp_greater_equal(rows.stride, rowBytes);
+        if (!inPlace) row.resize(rowBytes);
         for (std::uint32_t r = y; r < end; ++r) {
-            stored.read(r, row);
             std::uint8_t* out = rows.row(r);
+            if (inPlace) {
+                stored.read(r, {out, rowBytes});
+                continue;
+            }
+            stored.read(r, row);
             if (pixelBytes == 3) {
                 std::copy_n(row.begin(), std::size_t{width} * 3, out);
                 continue;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "formats/bmp/bmp_details.h"
@@ -212,17 +213,33 @@ void encodeBmp(const EncoderRows& rows, const PictureMetadata& /*metadata*/,
     const std::uint64_t pieceRows = std::clamp<std::uint64_t>(
         (std::uint64_t{1} << 20) / rowBytes, 1, rows.ringRows == 0 ? rows.height : rows.ringRows);
     std::vector<std::uint8_t> piece;
-    const std::size_t pixelBytes =
-        std::size_t{rows.width} * static_cast<std::size_t>(rows.bytesPerPixel);
+    // Rows are held padded as the file stores them, their padding as a BMP file's reader kept
+    // it or zero, so that they go out as they are; long ones one at a time, without a copy.
+    const auto storedBytes = static_cast<std::size_t>(rowBytes);
+    const bool asHeld = std::cmp_greater_equal(rows.stride, storedBytes);
+    const std::size_t copied =
+        asHeld ? storedBytes
+               : std::size_t{rows.width} * static_cast<std::size_t>(rows.bytesPerPixel);
+    constexpr std::size_t kLongRow = std::size_t{1} << 10;
     for (std::uint32_t y = 0; y < rows.height;) {
         const auto end =
             static_cast<std::uint32_t>(std::min<std::uint64_t>(rows.height, y + pieceRows));
         rows.waitForRows(end);
-        piece.assign(static_cast<std::size_t>(rowBytes * (end - y)), 0);
+        if (asHeld && storedBytes >= kLongRow) {
+            for (std::uint32_t r = y; r < end; ++r) {
+                const std::uint64_t stored = topDown ? r : rows.height - 1 - r;
+                sink.writeAt(rowsStart + rowBytes * stored, {rows.row(r), storedBytes});
+                rows.releaseRows(r + 1);
+            }
+            y = end;
+            continue;
+        }
+        piece.resize(storedBytes * (end - y));
+        if (!asHeld) std::fill(piece.begin(), piece.end(), std::uint8_t{0});
         for (std::uint32_t r = y; r < end; ++r) {
             const std::uint32_t stored = topDown ? r - y : end - 1 - r;
-            std::copy_n(rows.row(r), pixelBytes,
-                        piece.begin() + static_cast<std::ptrdiff_t>(rowBytes * stored));
+            std::copy_n(rows.row(r), copied,
+                        piece.begin() + static_cast<std::ptrdiff_t>(storedBytes * stored));
         }
         sink.writeAt(rowsStart + rowBytes * (topDown ? y : rows.height - end), piece);
         // One row at a time, as the other encoders release them: the reader waits for whole

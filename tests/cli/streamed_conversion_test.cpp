@@ -5,6 +5,8 @@
 // picture its output format cannot hold is refused from its header.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -15,6 +17,7 @@
 #include "convert/channel_rules.h"
 #include "convert/conversion_pass.h"
 #include "convert/filter_settings.h"
+#include "files/file_calls.h"
 #include "files/memory_stream.h"
 #include "formats/bmp/bmp_writer.h"
 #include "formats/format_errors.h"
@@ -168,10 +171,23 @@ TEST_F(StreamedConversion, SavesTheBytesOfTheWholePicturePath) {
         {"bottom up.bmp", encoded(noise(97, 701, false), PictureFormat::Bmp)},
         {"top down.bmp", encoded(topDown(noise(97, 701, false)), PictureFormat::Bmp)},
         {"32 bits.bmp", encoded(noise(97, 701, true), PictureFormat::Bmp)},
+        // Rows long enough to be written one at a time.
+        {"wide.png", encoded(noise(6001, 9, false), PictureFormat::Png)},
     };
     for (const auto& file : tall) {
         inputs.push_back(folder.file(file.name));
         writeBytes(inputs.back(), file.bytes);
+    }
+    // The bytes that pad a BMP file's rows are written back as they came.
+    {
+        std::vector<std::uint8_t> padded = readBytes(folder.file("bottom up.bmp"));
+        constexpr std::size_t kRowsStart = 54;
+        constexpr std::size_t kRowBytes = 292;  // 97 pixels of 3 bytes, and one
+        for (std::size_t at = kRowsStart + kRowBytes - 1; at < padded.size(); at += kRowBytes) {
+            padded[at] = 0xAB;
+        }
+        inputs.push_back(folder.file("padded.bmp"));
+        writeBytes(inputs.back(), padded);
     }
     // A BMP file that ends in its rows has the rest of them zero, the top ones when they are
     // stored bottom-up.
@@ -241,6 +257,35 @@ TEST_F(StreamedConversion, APictureTheOutputCannotHoldIsRefusedFromItsHeader) {
     const Outcome whole = outcome(input, PictureFormat::Jpeg, kWholePicture, limits);
     EXPECT_NE(whole.failure.find("65500"), std::string::npos) << whole.failure;
     EXPECT_EQ(outcome(input, PictureFormat::Jpeg, streamed(0), limits), whole);
+}
+
+// Writes fail once a few have been made: a disk that fills up while the rows are written by
+// offset, or while a bottom-up BMP file's rows are read from its end.
+std::atomic<int> writesLeft{0};
+file_calls::Fault diskFillsUp(file_calls::Call call) {
+    if (call == file_calls::Call::Write && --writesLeft < 0) return {ENOSPC};
+    return {};
+}
+
+TEST_F(StreamedConversion, ADiskThatFillsUpMidWayLeavesTheEarlierOutput) {
+    const std::string input = folder.file("in.png");
+    // A few megabytes of BMP rows, written a megabyte at a time.
+    writeBytes(input, encoded(noise(1024, 2000, false), PictureFormat::Png));
+    const std::string output = folder.file("out.bmp");
+    for (const int writes : {0, 1, 3}) {
+        writeBytes(output, {'o', 'l', 'd'});
+        writesLeft = writes;
+        file_calls::setFaultHook(diskFillsUp);
+        try {
+            convert(input, PictureFormat::Bmp, output, streamed(0));
+            ADD_FAILURE() << writes;
+        } catch (const PictureFileError& error) {
+            EXPECT_STREQ(error.what(), kWriteErrorMessage) << writes;
+        }
+        file_calls::setFaultHook(nullptr);
+        EXPECT_EQ(readBytes(output), (std::vector<std::uint8_t>{'o', 'l', 'd'})) << writes;
+        EXPECT_EQ(testing::namesIn(folder.path()).size(), 2U) << writes;
+    }
 }
 
 TEST_F(StreamedConversion, AWriteThatFailsStopsTheReadingAndReportsItself) {
