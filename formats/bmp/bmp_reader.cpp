@@ -310,8 +310,8 @@ class StoredRows {
           rowBytes_((static_cast<std::uint64_t>(header.width) * header.bitCount + 31) / 32 * 4),
           rowsStart_(rowsStart) {}
 
-    // Reads the stored row `y` from the top into `row`, which holds rowBytes(): zero past the
-    // file's end, as the whole picture leaves the rows a short file lacks.
+    // Reads the stored row `y` from the top into `row`, which holds rowBytes(), from a file
+    // found to hold every row: one that ends early has changed since.
     void read(std::uint32_t y, std::span<std::uint8_t> row) {
         std::size_t got = 0;
         if (topDown_) {
@@ -320,7 +320,7 @@ class StoredRows {
             const std::uint64_t stored = std::uint64_t{height_} - 1 - y;
             got = source_.readAt(rowsStart_ + stored * rowBytes_, row);
         }
-        std::fill(row.begin() + static_cast<std::ptrdiff_t>(got), row.end(), std::uint8_t{0});
+        if (got != row.size()) fail(kReadErrorMessage);
     }
     std::uint64_t rowBytes() const { return rowBytes_; }
     std::uint32_t height() const { return height_; }
@@ -374,7 +374,7 @@ PictureFile readBmp(ByteSource& source, const SizeLimits& limits) {
     return file;
 }
 
-PictureFile streamBmp(ByteSource& source, std::uint64_t /*fileBytes*/, const SizeLimits& limits,
+PictureFile streamBmp(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
                       RowTarget& target) {
     const std::optional<Headers> read = readFileHeaders(source, limits);
     // Plain rows of 24 or 32 bits a pixel; the rest (run-length rows, masks, colour indices)
@@ -388,6 +388,10 @@ PictureFile streamBmp(ByteSource& source, std::uint64_t /*fileBytes*/, const Siz
     const std::vector<TableEntry> table = readMasksAndTable(source, *read, header);
     const std::uint64_t rowsStart =
         read->start.size() + read->rest.size() + std::uint64_t{table.size()} * (read->core ? 3 : 4);
+    // A file that ends before its rows do has the rest of them zero, as the whole picture
+    // holds them, where that can be held: a huge claim with a tiny body is refused there, rather
+    // than written out from nothing.
+    if (fileBytes < rowsStart || fileBytes - rowsStart < imageSize(header)) throw RowsOutOfOrder();
     StoredRows stored(source, header, rowsStart);
     const auto width = static_cast<std::uint32_t>(header.width);
     RowsHead head{PictureFormat::Bmp, width, stored.height(), false, {}, nullptr};

@@ -16,8 +16,8 @@ PictureFile readBmp(ByteSource& source, const SizeLimits& limits = {});
 
 // Reads a BMP file's plain rows of 24 or 32 bits a pixel into `target` a band at a time, from
 // the top, the picture never held whole: bottom-up rows by offset, where the source reads so.
-// Judges the header as readBmp() does; anything else is refused with RowsOutOfOrder before any
-// row is read.
+// Judges the header as readBmp() does; anything else, and a file that ends before its rows do,
+// is refused with RowsOutOfOrder before any row is read.
 PictureFile streamBmp(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
                       RowTarget& target);
 

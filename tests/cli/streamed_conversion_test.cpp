@@ -190,12 +190,22 @@ TEST_F(StreamedConversion, SavesTheBytesOfTheWholePicturePath) {
         writeBytes(inputs.back(), padded);
     }
     // A BMP file that ends in its rows has the rest of them zero, the top ones when they are
-    // stored bottom-up.
+    // stored bottom-up; one that claims 30000 x 30000 pixels in its header alone is refused as
+    // too large to hold, not written out from nothing.
     for (const char* name : {"bottom up.bmp", "top down.bmp"}) {
         std::vector<std::uint8_t> bytes = readBytes(folder.file(name));
         bytes.resize(bytes.size() / 2 + 1);
         inputs.push_back(folder.file(std::string("cut ") + name));
         writeBytes(inputs.back(), bytes);
+    }
+    {
+        std::vector<std::uint8_t> claim = readBytes(folder.file("bottom up.bmp"));
+        claim.resize(54);
+        for (const std::size_t field : {18, 22}) {  // the width and the height
+            for (std::size_t i = 0; i < 4; ++i) claim[field + i] = (30000U >> (8 * i)) & 0xFF;
+        }
+        inputs.push_back(folder.file("huge claim.bmp"));
+        writeBytes(inputs.back(), claim);
     }
     ASSERT_GT(inputs.size(), 150U);
     for (const std::string& input : inputs) {
