@@ -25,6 +25,25 @@ void ByteSink::writeAt(std::uint64_t /*offset*/, std::span<const std::uint8_t> /
     throw std::logic_error("a positioned write to a sink that writes in order only");
 }
 
+std::size_t ByteSource::readPiecesAt(std::uint64_t offset,
+                                     std::span<const std::span<std::uint8_t>> pieces) {
+    std::size_t done = 0;
+    for (const std::span<std::uint8_t> piece : pieces) {
+        const std::size_t got = readAt(offset + done, piece);
+        done += got;
+        if (got < piece.size()) break;
+    }
+    return done;
+}
+
+void ByteSink::writePiecesAt(std::uint64_t offset,
+                             std::span<const std::span<const std::uint8_t>> pieces) {
+    for (const std::span<const std::uint8_t> piece : pieces) {
+        writeAt(offset, piece);
+        offset += piece.size();
+    }
+}
+
 std::uint64_t ReplayedSource::remaining() const {
     const std::uint64_t rest = rest_.remaining();
     return rest == kUnknownLength ? kUnknownLength : (head_.size() - position_) + rest;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -23,6 +24,10 @@ class ByteSource {
     // Reads up to target.size() bytes from `offset`, counted from the first byte the source
     // ever gave, wherever read() has got to; fewer only at the end. Only where readsAt().
     virtual std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> target);
+    // As readAt() into `pieces` one after the other, as into one span: a band of a file's rows
+    // into rows held apart, in one call where the system can.
+    virtual std::size_t readPiecesAt(std::uint64_t offset,
+                                     std::span<const std::span<std::uint8_t>> pieces);
 };
 
 // Where a writer puts its bytes. write() throws PictureFileError on failure.
@@ -35,7 +40,24 @@ class ByteSink {
     // Writes `bytes` at `offset` from the first byte written, after everything write() has
     // taken; write() is not called after it. Only where writesAt().
     virtual void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    // As writeAt() of `pieces` one after the other, as of one span, in one call where the
+    // system can.
+    virtual void writePiecesAt(std::uint64_t offset,
+                               std::span<const std::span<const std::uint8_t>> pieces);
 };
+
+// What of `pieces` is left after their first `skip` bytes.
+template <typename Byte>
+std::vector<std::span<Byte>> piecesAfter(std::span<const std::span<Byte>> pieces,
+                                         std::size_t skip) {
+    std::vector<std::span<Byte>> rest;
+    for (const std::span<Byte> piece : pieces) {
+        const std::size_t skipped = std::min(skip, piece.size());
+        skip -= skipped;
+        if (skipped < piece.size()) rest.push_back(piece.subspan(skipped));
+    }
+    return rest;
+}
 
 // Reads until the source ends or `buffer` is full; returns how many bytes were read.
 std::size_t readUpTo(ByteSource& source, std::span<std::uint8_t> buffer);
@@ -53,6 +75,10 @@ class ReplayedSource final : public ByteSource {
     bool readsAt() const override { return rest_.readsAt(); }
     std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> target) override {
         return rest_.readAt(offset, target);
+    }
+    std::size_t readPiecesAt(std::uint64_t offset,
+                             std::span<const std::span<std::uint8_t>> pieces) override {
+        return rest_.readPiecesAt(offset, pieces);
     }
 
   private:

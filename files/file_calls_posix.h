@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "files/file_calls.h"
 #include "files/file_handle.h"
@@ -27,6 +28,11 @@ int open(const char* path, int flags, Mode mode = 0);
 int openUnnamed(const char* folder, int flags, Mode mode);
 Transferred read(int fd, void* buffer, std::size_t count);
 Transferred readAt(int fd, void* buffer, std::size_t count, std::uint64_t offset);  // pread
+// preadv and pwritev: the pieces one after the other, as one span from `offset`.
+Transferred readAtPieces(int fd, std::span<const std::span<std::uint8_t>> pieces,
+                         std::uint64_t offset);
+Transferred writeAtPieces(int fd, std::span<const std::span<const std::uint8_t>> pieces,
+                          std::uint64_t offset);
 Transferred write(int fd, const void* buffer, std::size_t count);
 Transferred writeAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset);  // pwrite
 int fsync(int fd);

@@ -113,6 +113,30 @@ bool writeAllAt(const FileHandle& file, std::uint64_t offset, std::span<const st
     return true;
 }
 
+// Windows has no gathered reads and writes but for unbuffered files: a piece at a time.
+int readSomeAtPieces(const FileHandle& file, std::uint64_t offset,
+                     std::span<const std::span<std::uint8_t>> pieces, std::size_t& got) {
+    got = 0;
+    for (const std::span<std::uint8_t> piece : pieces) {
+        std::size_t read = 0;
+        if (const int error = readSomeAt(file, offset + got, piece, read); error != 0) {
+            return error;
+        }
+        got += read;
+        if (read < piece.size()) break;
+    }
+    return 0;
+}
+
+bool writeAllAtPieces(const FileHandle& file, std::uint64_t offset,
+                      std::span<const std::span<const std::uint8_t>> pieces) {
+    for (const std::span<const std::uint8_t> piece : pieces) {
+        if (!writeAllAt(file, offset, piece)) return false;
+        offset += piece.size();
+    }
+    return true;
+}
+
 bool writeAll(const FileHandle& file, std::span<const std::uint8_t> bytes) {
     return writeAllTo(file_calls::handleOf(file), bytes);
 }

@@ -111,6 +111,19 @@ std::size_t FileByteSource::readAt(std::uint64_t offset, std::span<std::uint8_t>
     return done;
 }
 
+std::size_t FileByteSource::readPiecesAt(std::uint64_t offset,
+                                         std::span<const std::span<std::uint8_t>> pieces) {
+    std::size_t done = 0;
+    if (!whole_ && length_ != kUnknownLength && offset < length_) {
+        if (readSomeAtPieces(file_, offset, pieces, done) != 0) {
+            throw PictureFileError(kReadErrorMessage);
+        }
+    }
+    // The rest after a short read, or from a small file held whole, a piece at a time.
+    const auto rest = piecesAfter(pieces, done);
+    return done + ByteSource::readPiecesAt(offset + done, rest);
+}
+
 void StandardOutputSink::write(std::span<const std::uint8_t> bytes) {
     if (!writeAllToStandardOutput(bytes)) throw PictureFileError(kWriteErrorMessage);
 }

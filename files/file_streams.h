@@ -33,6 +33,8 @@ class FileByteSource final : public ByteSource {
     // A regular file's, up to the length taken at opening; the same error as read().
     bool readsAt() const override { return length_ != kUnknownLength; }
     std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> target) override;
+    std::size_t readPiecesAt(std::uint64_t offset,
+                             std::span<const std::span<std::uint8_t>> pieces) override;
 
   private:
     FileByteSource(OpenedFile opened, const std::string& path);

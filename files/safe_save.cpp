@@ -86,6 +86,16 @@ void AtomicFileWriter::writeAt(std::uint64_t offset, std::span<const std::uint8_
     written_ = std::max(written_, offset + bytes.size());
 }
 
+void AtomicFileWriter::writePiecesAt(std::uint64_t offset,
+                                     std::span<const std::span<const std::uint8_t>> pieces) {
+    if (!file_.valid() || direct_) throw PictureFileError(kWriteErrorMessage);
+    writePending();
+    if (!writeAllAtPieces(file_, offset, pieces)) throw PictureFileError(kWriteErrorMessage);
+    std::uint64_t end = offset;
+    for (const auto piece : pieces) end += piece.size();
+    written_ = std::max(written_, end);
+}
+
 void AtomicFileWriter::writePending() {
     if (pending_.empty()) return;
     writeOrFail(file_, pending_);

@@ -39,6 +39,8 @@ class AtomicFileWriter final : public ByteSink {
     // Into the new file, not into a device written directly.
     bool writesAt() const override { return !direct_; }
     void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+    void writePiecesAt(std::uint64_t offset,
+                       std::span<const std::span<const std::uint8_t>> pieces) override;
     void commit();
     std::uint64_t bytesWritten() const { return written_; }
 

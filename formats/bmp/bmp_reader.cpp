@@ -322,6 +322,23 @@ class StoredRows {
         }
         if (got != row.size()) fail(kReadErrorMessage);
     }
+    // Reads the stored rows [y, end) from the top, rowBytes() each, into `rows` in one call
+    // where the source reads by offset.
+    void readBand(std::uint32_t y, std::uint32_t end, const RowsFromTop& rows) {
+        const auto bytes = static_cast<std::size_t>(rowBytes_);
+        if (!source_.readsAt()) {
+            for (std::uint32_t r = y; r < end; ++r) read(r, {rows.row(r), bytes});
+            return;
+        }
+        // In the file's order: from the band's last row up, when stored bottom-up.
+        pieces_.clear();
+        for (std::uint32_t i = 0; i < end - y; ++i) {
+            pieces_.emplace_back(rows.row(topDown_ ? y + i : end - 1 - i), bytes);
+        }
+        const std::uint64_t first = topDown_ ? y : std::uint64_t{height_} - end;
+        const std::size_t got = source_.readPiecesAt(rowsStart_ + first * rowBytes_, pieces_);
+        if (got != bytes * (end - y)) fail(kReadErrorMessage);
+    }
     std::uint64_t rowBytes() const { return rowBytes_; }
     std::uint32_t height() const { return height_; }
 
@@ -331,6 +348,7 @@ class StoredRows {
     std::uint32_t height_;
     std::uint64_t rowBytes_;
     std::uint64_t rowsStart_;
+    std::vector<std::span<std::uint8_t>> pieces_;
 };
 
 }  // namespace
@@ -416,13 +434,15 @@ PictureFile streamBmp(ByteSource& source, std::uint64_t fileBytes, const SizeLim
         // 24-bit rows, their padding with them as the whole picture holds it, go straight
         // where they are converted.
         const bool inPlace = pixelBytes == 3 && std::cmp_greater_equal(rows.stride, rowBytes);
-        if (!inPlace) row.resize(rowBytes);
+        if (inPlace) {
+            stored.readBand(y, end, rows);
+            target.rowsFilled(end);
+            y = end;
+            continue;
+        }
+        row.resize(rowBytes);
         for (std::uint32_t r = y; r < end; ++r) {
             std::uint8_t* out = rows.row(r);
-            if (inPlace) {
-                stored.read(r, {out, rowBytes});
-                continue;
-            }
             stored.read(r, row);
             if (pixelBytes == 3) {
                 std::copy_n(row.begin(), std::size_t{width} * 3, out);

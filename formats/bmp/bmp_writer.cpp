@@ -213,6 +213,7 @@ void encodeBmp(const EncoderRows& rows, const PictureMetadata& /*metadata*/,
     const std::uint64_t pieceRows = std::clamp<std::uint64_t>(
         (std::uint64_t{1} << 20) / rowBytes, 1, rows.ringRows == 0 ? rows.height : rows.ringRows);
     std::vector<std::uint8_t> piece;
+    std::vector<std::span<const std::uint8_t>> pieces;
     // Rows are held padded as the file stores them, their padding as a BMP file's reader kept
     // it or zero, so that they go out as they are; long ones one at a time, without a copy.
     const auto storedBytes = static_cast<std::size_t>(rowBytes);
@@ -226,11 +227,13 @@ void encodeBmp(const EncoderRows& rows, const PictureMetadata& /*metadata*/,
             static_cast<std::uint32_t>(std::min<std::uint64_t>(rows.height, y + pieceRows));
         rows.waitForRows(end);
         if (asHeld && storedBytes >= kLongRow) {
-            for (std::uint32_t r = y; r < end; ++r) {
-                const std::uint64_t stored = topDown ? r : rows.height - 1 - r;
-                sink.writeAt(rowsStart + rowBytes * stored, {rows.row(r), storedBytes});
-                rows.releaseRows(r + 1);
+            // In the file's order: from the piece's last row up, when stored bottom-up.
+            pieces.clear();
+            for (std::uint32_t i = 0; i < end - y; ++i) {
+                pieces.emplace_back(rows.row(topDown ? y + i : end - 1 - i), storedBytes);
             }
+            sink.writePiecesAt(rowsStart + rowBytes * (topDown ? y : rows.height - end), pieces);
+            for (std::uint32_t r = y; r < end; ++r) rows.releaseRows(r + 1);
             y = end;
             continue;
         }

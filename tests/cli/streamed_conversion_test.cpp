@@ -173,6 +173,8 @@ TEST_F(StreamedConversion, SavesTheBytesOfTheWholePicturePath) {
         {"32 bits.bmp", encoded(noise(97, 701, true), PictureFormat::Bmp)},
         // Rows long enough to be written one at a time.
         {"wide.png", encoded(noise(6001, 9, false), PictureFormat::Png)},
+        // Large enough to be read by offset from the file, a band in one call.
+        {"wide.bmp", encoded(noise(6001, 23, false), PictureFormat::Bmp)},
     };
     for (const auto& file : tall) {
         inputs.push_back(folder.file(file.name));
