@@ -1,6 +1,6 @@
 #!/bin/sh
 # Peak memory (/usr/bin/time's maximum resident set) and time of recolor-cli --steps 1 on the
-# PNG files it streams, beside libvips's `vips linear` doing the same multiply at the same
+# PNG files it streams (and BMP files, written as BMP), beside libvips's `vips linear` doing the same multiply at the same
 # settings (zlib level 2, every row filter tried), both held to the same processors, at
 # 6000 x 4000, 20000 x 20000 and 30000 x 30000. With BASE_CLI (a recolor-cli built from an
 # earlier commit) also the instructions callgrind counts for PNG and JPEG both ways at
@@ -10,7 +10,7 @@
 #   bench/stream_bench.sh BUILD_DIR [WORK_DIR]
 #
 # CORES (default 0,1: the two processors of a CI machine) is taskset's list; SIZES narrows the
-# large sizes. libvips-tools is installed here when missing and this runs as root; it is no
+# large sizes, BMP_SIZES those of BMP. libvips-tools is installed here when missing and this runs as root; it is no
 # test dependency. The inputs are made by bench/flat_png.py (soft gradients, small on disk:
 # 30000 x 30000 takes about 33 MB) and bench/tiled_photo.py (the sample photograph repeated).
 set -eu
@@ -83,6 +83,24 @@ for kind in rgba rgba-late; do
     if [ -n "$base" ]; then
         measure "earlier recolor-cli 6000x4000 $kind" "$base" --steps 1 "$in" out_base.png
     fi
+done
+
+# BMP rows: read from the file's end and written by offset from it. The BMP inputs are noise
+# (bench/random_bmp.py), 1.2 GB at 20000 x 20000, and each output as large.
+table "Streamed BMP, on processors $cores" run time "peak memory"
+for size in ${BMP_SIZES:-6000x4000 20000x20000}; do
+    bmp="noise_$size.bmp"
+    [ -e "$bmp" ] || python3 "$here/random_bmp.py" "$bmp" "${size%x*}" "${size#*x}"
+    png="flat_$size.png"
+    [ -e "$png" ] || python3 "$here/flat_png.py" "$png" "${size%x*}" "${size#*x}"
+    for in in "$bmp" "$png"; do
+        measure "recolor-cli $in to BMP" "$cli" --steps 1 "$in" out_cli.bmp
+        if [ -n "$base" ]; then
+            measure "earlier recolor-cli $in to BMP" "$base" --steps 1 "$in" out_base.bmp
+            cmp -s out_base.bmp out_cli.bmp || echo "outputs differ for $in to BMP" >&2
+        fi
+        rm -f out_cli.bmp out_base.bmp
+    done
 done
 
 if [ -z "$base" ]; then

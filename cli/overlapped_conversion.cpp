@@ -48,6 +48,9 @@ std::uint64_t convertOverlapped(
                     });
                 } catch (const LateMetadata&) {
                     // Written again below with all of it.
+                } catch (const RowsOutOfOrder&) {
+                    // An output written in order only, for an encoder that writes by offset:
+                    // written below from the whole picture.
                 }
             }
         }
@@ -100,9 +103,18 @@ std::uint64_t convertFileToFile(
                      [&](ByteSource& source) { plan = planStream(source, limits, settingsFor); });
         large = true;
     }
+    bool streamedOut = false;
     if (plan) {
-        saved = convertStreamed(input, limits, convert, *plan, output, passedOver, paths.bandRows);
-    } else if (large) {
+        try {
+            saved =
+                convertStreamed(input, limits, convert, *plan, output, passedOver, paths.bandRows);
+            streamedOut = true;
+        } catch (const RowsOutOfOrder&) {
+            // An output written in order only (a device) for an encoder that writes by offset:
+            // nothing was written to it yet.
+        }
+    }
+    if (!streamedOut && large) {
         readFromFile(input, [&](ByteSource& source) {
             if (availableProcessors() > 1) {
                 saved = convertOverlapped(source, limits, convert, settingsFor, output, passedOver);

@@ -4,6 +4,7 @@
 
 #include "cli/reading_thread.h"
 #include "files/file_io.h"
+#include "formats/bmp/bmp_writer.h"
 #include "formats/format_errors.h"
 #include "formats/format_table.h"
 
@@ -23,8 +24,10 @@ std::uint64_t streamOnce(const std::string& input, const ReadLimits& limits,
                          bool translucent, const PictureMetadata* metadata,
                          const std::string& output, std::string& warning, std::uint32_t bandRows) {
     std::uint64_t saved = 0;
-    // JPEG holds no opacity: its encoder writes the same bytes either way.
-    const bool watchOpacity = !translucent && plan.settings.format != PictureFormat::Jpeg;
+    // JPEG holds no opacity and BMP writes the fourth byte as it is: their encoders write the
+    // same bytes either way.
+    const bool watchOpacity = !translucent && plan.settings.format != PictureFormat::Jpeg &&
+                              plan.settings.format != PictureFormat::Bmp;
     readFromFile(input, [&](ByteSource& source) {
         BandedRows bands(convert, bandRows, watchOpacity);
         PictureFile read;
@@ -73,6 +76,7 @@ std::optional<StreamPlan> planStream(
         file.format = head.format;
         plan.settings = settingsFor(file);
         const FormatRow& output = formatRow(plan.settings.format);
+        if (plan.settings.format == PictureFormat::Bmp && !writesRowsOf(head)) return false;
         return isBuilt(output) && output.writeRows != nullptr;
     });
     try {

@@ -1,6 +1,7 @@
 #include "files/byte_stream.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "picture/errors.h"
 
@@ -14,6 +15,33 @@ std::size_t readUpTo(ByteSource& source, std::span<std::uint8_t> buffer) {
         filled += got;
     }
     return filled;
+}
+
+std::size_t ByteSource::readAt(std::uint64_t /*offset*/, std::span<std::uint8_t> /*target*/) {
+    throw std::logic_error("a positioned read of a source that reads in order only");
+}
+
+void ByteSink::writeAt(std::uint64_t /*offset*/, std::span<const std::uint8_t> /*bytes*/) {
+    throw std::logic_error("a positioned write to a sink that writes in order only");
+}
+
+std::size_t ByteSource::readPiecesAt(std::uint64_t offset,
+                                     std::span<const std::span<std::uint8_t>> pieces) {
+    std::size_t done = 0;
+    for (const std::span<std::uint8_t> piece : pieces) {
+        const std::size_t got = readAt(offset + done, piece);
+        done += got;
+        if (got < piece.size()) break;
+    }
+    return done;
+}
+
+void ByteSink::writePiecesAt(std::uint64_t offset,
+                             std::span<const std::span<const std::uint8_t>> pieces) {
+    for (const std::span<const std::uint8_t> piece : pieces) {
+        writeAt(offset, piece);
+        offset += piece.size();
+    }
 }
 
 std::uint64_t ReplayedSource::remaining() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -18,6 +19,15 @@ class ByteSource {
     virtual std::uint64_t remaining() const = 0;
     // Reads up to target.size() bytes; returns how many were read (fewer only at the end).
     virtual std::size_t read(std::span<std::uint8_t> target) = 0;
+    // Whether readAt() works: a regular file's bytes can be read out of order, a stream's not.
+    virtual bool readsAt() const { return false; }
+    // Reads up to target.size() bytes from `offset`, counted from the first byte the source
+    // ever gave, wherever read() has got to; fewer only at the end. Only where readsAt().
+    virtual std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> target);
+    // As readAt() into `pieces` one after the other, as into one span: a band of a file's rows
+    // into rows held apart, in one call where the system can.
+    virtual std::size_t readPiecesAt(std::uint64_t offset,
+                                     std::span<const std::span<std::uint8_t>> pieces);
 };
 
 // Where a writer puts its bytes. write() throws PictureFileError on failure.
@@ -25,7 +35,29 @@ class ByteSink {
   public:
     virtual ~ByteSink() = default;
     virtual void write(std::span<const std::uint8_t> bytes) = 0;
+    // Whether writeAt() works: a file's bytes can be written out of order, a stream's not.
+    virtual bool writesAt() const { return false; }
+    // Writes `bytes` at `offset` from the first byte written, after everything write() has
+    // taken; write() is not called after it. Only where writesAt().
+    virtual void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+    // As writeAt() of `pieces` one after the other, as of one span, in one call where the
+    // system can.
+    virtual void writePiecesAt(std::uint64_t offset,
+                               std::span<const std::span<const std::uint8_t>> pieces);
 };
+
+// What of `pieces` is left after their first `skip` bytes.
+template <typename Byte>
+std::vector<std::span<Byte>> piecesAfter(std::span<const std::span<Byte>> pieces,
+                                         std::size_t skip) {
+    std::vector<std::span<Byte>> rest;
+    for (const std::span<Byte> piece : pieces) {
+        const std::size_t skipped = std::min(skip, piece.size());
+        skip -= skipped;
+        if (skipped < piece.size()) rest.push_back(piece.subspan(skipped));
+    }
+    return rest;
+}
 
 // Reads until the source ends or `buffer` is full; returns how many bytes were read.
 std::size_t readUpTo(ByteSource& source, std::span<std::uint8_t> buffer);
@@ -39,6 +71,15 @@ class ReplayedSource final : public ByteSource {
 
     std::uint64_t remaining() const override;
     std::size_t read(std::span<std::uint8_t> target) override;
+    // The head was the first bytes `rest` gave: its offsets are the rest's.
+    bool readsAt() const override { return rest_.readsAt(); }
+    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> target) override {
+        return rest_.readAt(offset, target);
+    }
+    std::size_t readPiecesAt(std::uint64_t offset,
+                             std::span<const std::span<std::uint8_t>> pieces) override {
+        return rest_.readPiecesAt(offset, pieces);
+    }
 
   private:
     std::span<const std::uint8_t> head_;

@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace recolor::file_calls {
 
@@ -82,8 +86,63 @@ Transferred read(int fd, void* buffer, std::size_t count) {
     return transfer(Call::Read, count, [&](std::size_t n) { return ::read(fd, buffer, n); });
 }
 
+Transferred readAt(int fd, void* buffer, std::size_t count, std::uint64_t offset) {
+    return transfer(Call::Read, count, [&](std::size_t n) {
+        return ::pread(fd, buffer, n, static_cast<off_t>(offset));
+    });
+}
+
 Transferred write(int fd, const void* buffer, std::size_t count) {
     return transfer(Call::Write, count, [&](std::size_t n) { return ::write(fd, buffer, n); });
+}
+
+Transferred writeAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset) {
+    return transfer(Call::Write, count, [&](std::size_t n) {
+        return ::pwrite(fd, buffer, n, static_cast<off_t>(offset));
+    });
+}
+
+namespace {
+
+// The system's vector of the pieces' first `count` bytes, of as many pieces as one call takes.
+template <typename Byte>
+std::vector<iovec> vectorOf(std::span<const std::span<Byte>> pieces, std::size_t count) {
+    std::vector<iovec> vector;
+    for (const std::span<Byte> piece : pieces) {
+        if (count == 0 || vector.size() == IOV_MAX) break;
+        const std::size_t taken = std::min(count, piece.size());
+        // pwritev does not write into its vector's bytes.
+        vector.push_back({const_cast<std::uint8_t*>(piece.data()), taken});
+        count -= taken;
+    }
+    return vector;
+}
+
+template <typename Byte>
+std::size_t totalOf(std::span<const std::span<Byte>> pieces) {
+    std::size_t total = 0;
+    for (const std::span<Byte> piece : pieces) total += piece.size();
+    return total;
+}
+
+}  // namespace
+
+Transferred readAtPieces(int fd, std::span<const std::span<std::uint8_t>> pieces,
+                         std::uint64_t offset) {
+    return transfer(Call::Read, totalOf(pieces), [&](std::size_t n) {
+        const std::vector<iovec> vector = vectorOf(pieces, n);
+        return ::preadv(fd, vector.data(), static_cast<int>(vector.size()),
+                        static_cast<off_t>(offset));
+    });
+}
+
+Transferred writeAtPieces(int fd, std::span<const std::span<const std::uint8_t>> pieces,
+                          std::uint64_t offset) {
+    return transfer(Call::Write, totalOf(pieces), [&](std::size_t n) {
+        const std::vector<iovec> vector = vectorOf(pieces, n);
+        return ::pwritev(fd, vector.data(), static_cast<int>(vector.size()),
+                         static_cast<off_t>(offset));
+    });
 }
 
 int fsync(int fd) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
 #include "files/file_calls.h"
 #include "files/file_handle.h"
@@ -25,7 +27,14 @@ int open(const char* path, int flags, Mode mode = 0);
 // A file in `folder` without a name; fails with EOPNOTSUPP where the file system refuses it.
 int openUnnamed(const char* folder, int flags, Mode mode);
 Transferred read(int fd, void* buffer, std::size_t count);
+Transferred readAt(int fd, void* buffer, std::size_t count, std::uint64_t offset);  // pread
+// preadv and pwritev: the pieces one after the other, as one span from `offset`.
+Transferred readAtPieces(int fd, std::span<const std::span<std::uint8_t>> pieces,
+                         std::uint64_t offset);
+Transferred writeAtPieces(int fd, std::span<const std::span<const std::uint8_t>> pieces,
+                          std::uint64_t offset);
 Transferred write(int fd, const void* buffer, std::size_t count);
+Transferred writeAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset);  // pwrite
 int fsync(int fd);
 int close(int fd);
 int fstat(int fd, struct stat* status);

@@ -290,9 +290,37 @@ bool read(Handle file, void* buffer, std::size_t count, std::size_t& got) {
     });
 }
 
+bool readAt(Handle file, void* buffer, std::size_t count, std::uint64_t offset, std::size_t& got) {
+    return transfer(Call::Read, count, got, [&](DWORD asked, DWORD& moved) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        if (::ReadFile(file, buffer, asked, &moved, &at)) return true;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_HANDLE_EOF) {
+            moved = 0;
+            return true;
+        }
+        errno = errorFromSystem(error);
+        return false;
+    });
+}
+
 bool write(Handle file, const void* buffer, std::size_t count, std::size_t& written) {
     return transfer(Call::Write, count, written, [&](DWORD asked, DWORD& moved) {
         if (::WriteFile(file, buffer, asked, &moved, nullptr)) return true;
+        setErrnoFromSystem();
+        return false;
+    });
+}
+
+bool writeAt(Handle file, const void* buffer, std::size_t count, std::uint64_t offset,
+             std::size_t& written) {
+    return transfer(Call::Write, count, written, [&](DWORD asked, DWORD& moved) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        if (::WriteFile(file, buffer, asked, &moved, &at)) return true;
         setErrnoFromSystem();
         return false;
     });

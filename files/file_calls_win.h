@@ -54,7 +54,11 @@ Handle createDeletedOnClose(const std::wstring& path, Flags flagsAndAttributes, 
 bool keepFile(Handle file);
 
 bool read(Handle file, void* buffer, std::size_t count, std::size_t& got);
+// With an OVERLAPPED offset, on a handle opened for synchronous reads.
+bool readAt(Handle file, void* buffer, std::size_t count, std::uint64_t offset, std::size_t& got);
 bool write(Handle file, const void* buffer, std::size_t count, std::size_t& written);
+bool writeAt(Handle file, const void* buffer, std::size_t count, std::uint64_t offset,
+             std::size_t& written);
 bool flush(Handle file);
 bool close(Handle file);
 

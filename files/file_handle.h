@@ -61,8 +61,21 @@ int factsOf(const FileHandle& file, OpenFileFacts& facts);
 // once; `got` says how many, 0 only at the end of the file.
 int readSome(const FileHandle& file, std::span<std::uint8_t> target, std::size_t& got);
 
+// As readSome(), from `offset` in the file, leaving where readSome() reads next as it was.
+int readSomeAt(const FileHandle& file, std::uint64_t offset, std::span<std::uint8_t> target,
+               std::size_t& got);
+
+// As readSomeAt(), into `pieces` one after the other, in one call where the system can.
+int readSomeAtPieces(const FileHandle& file, std::uint64_t offset,
+                     std::span<const std::span<std::uint8_t>> pieces, std::size_t& got);
+
 // Writes every byte; false when the system fails part-way.
 bool writeAll(const FileHandle& file, std::span<const std::uint8_t> bytes);
+// As writeAll(), from `offset` in the file.
+bool writeAllAt(const FileHandle& file, std::uint64_t offset, std::span<const std::uint8_t> bytes);
+// As writeAllAt(), of `pieces` one after the other.
+bool writeAllAtPieces(const FileHandle& file, std::uint64_t offset,
+                      std::span<const std::span<const std::uint8_t>> pieces);
 bool writeAllToStandardOutput(std::span<const std::uint8_t> bytes);
 
 // Makes what was written to the file, or a folder's names, durable; false when it fails.

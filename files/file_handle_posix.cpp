@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <utility>
+#include <vector>
 
+#include "files/byte_stream.h"
 #include "files/file_calls_posix.h"
 #include "files/file_handle.h"
 
@@ -67,6 +69,51 @@ int readSome(const FileHandle& file, std::span<std::uint8_t> target, std::size_t
     if (read < 0) return errno != 0 ? errno : EIO;
     got = static_cast<std::size_t>(read);
     return 0;
+}
+
+int readSomeAt(const FileHandle& file, std::uint64_t offset, std::span<std::uint8_t> target,
+               std::size_t& got) {
+    const std::size_t piece = std::min(target.size(), kLargestTransfer);
+    const file_calls::Transferred read =
+        file_calls::readAt(file_calls::descriptorOf(file), target.data(), piece, offset);
+    if (read < 0) return errno != 0 ? errno : EIO;
+    got = static_cast<std::size_t>(read);
+    return 0;
+}
+
+bool writeAllAt(const FileHandle& file, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t piece = std::min(bytes.size() - done, kLargestTransfer);
+        const file_calls::Transferred written = file_calls::writeAt(
+            file_calls::descriptorOf(file), bytes.data() + done, piece, offset + done);
+        if (written <= 0) return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+int readSomeAtPieces(const FileHandle& file, std::uint64_t offset,
+                     std::span<const std::span<std::uint8_t>> pieces, std::size_t& got) {
+    const file_calls::Transferred read =
+        file_calls::readAtPieces(file_calls::descriptorOf(file), pieces, offset);
+    if (read < 0) return errno != 0 ? errno : EIO;
+    got = static_cast<std::size_t>(read);
+    return 0;
+}
+
+bool writeAllAtPieces(const FileHandle& file, std::uint64_t offset,
+                      std::span<const std::span<const std::uint8_t>> pieces) {
+    std::vector<std::span<const std::uint8_t>> rest(pieces.begin(), pieces.end());
+    while (!rest.empty()) {
+        const file_calls::Transferred written =
+            file_calls::writeAtPieces(file_calls::descriptorOf(file), rest, offset);
+        if (written <= 0) return false;
+        offset += static_cast<std::uint64_t>(written);
+        rest = piecesAfter(std::span<const std::span<const std::uint8_t>>(rest),
+                           static_cast<std::size_t>(written));
+    }
+    return true;
 }
 
 bool writeAll(const FileHandle& file, std::span<const std::uint8_t> bytes) {

@@ -88,6 +88,55 @@ int readSome(const FileHandle& file, std::span<std::uint8_t> target, std::size_t
     return 0;
 }
 
+int readSomeAt(const FileHandle& file, std::uint64_t offset, std::span<std::uint8_t> target,
+               std::size_t& got) {
+    const std::size_t piece = std::min(target.size(), kLargestTransfer);
+    got = 0;
+    if (!file_calls::readAt(file_calls::handleOf(file), target.data(), piece, offset, got)) {
+        return errno != 0 ? errno : EIO;
+    }
+    return 0;
+}
+
+bool writeAllAt(const FileHandle& file, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t piece = std::min(bytes.size() - done, kLargestTransfer);
+        std::size_t written = 0;
+        if (!file_calls::writeAt(file_calls::handleOf(file), bytes.data() + done, piece,
+                                 offset + done, written) ||
+            written == 0) {
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+// Windows has no gathered reads and writes but for unbuffered files: a piece at a time.
+int readSomeAtPieces(const FileHandle& file, std::uint64_t offset,
+                     std::span<const std::span<std::uint8_t>> pieces, std::size_t& got) {
+    got = 0;
+    for (const std::span<std::uint8_t> piece : pieces) {
+        std::size_t read = 0;
+        if (const int error = readSomeAt(file, offset + got, piece, read); error != 0) {
+            return error;
+        }
+        got += read;
+        if (read < piece.size()) break;
+    }
+    return 0;
+}
+
+bool writeAllAtPieces(const FileHandle& file, std::uint64_t offset,
+                      std::span<const std::span<const std::uint8_t>> pieces) {
+    for (const std::span<const std::uint8_t> piece : pieces) {
+        if (!writeAllAt(file, offset, piece)) return false;
+        offset += piece.size();
+    }
+    return true;
+}
+
 bool writeAll(const FileHandle& file, std::span<const std::uint8_t> bytes) {
     return writeAllTo(file_calls::handleOf(file), bytes);
 }

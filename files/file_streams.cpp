@@ -90,6 +90,40 @@ std::size_t FileByteSource::readUntilFullOrEnd(std::span<std::uint8_t> target) {
     return done;
 }
 
+std::size_t FileByteSource::readAt(std::uint64_t offset, std::span<std::uint8_t> target) {
+    if (length_ == kUnknownLength) return ByteSource::readAt(offset, target);
+    if (offset >= length_) return 0;
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(target.size(), length_ - offset));
+    if (whole_) {
+        std::copy_n(whole_->begin() + static_cast<std::ptrdiff_t>(offset), wanted, target.begin());
+        return wanted;
+    }
+    std::size_t done = 0;
+    while (done < wanted) {
+        std::size_t got = 0;
+        if (readSomeAt(file_, offset + done, target.subspan(done, wanted - done), got) != 0) {
+            throw PictureFileError(kReadErrorMessage);
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+std::size_t FileByteSource::readPiecesAt(std::uint64_t offset,
+                                         std::span<const std::span<std::uint8_t>> pieces) {
+    std::size_t done = 0;
+    if (!whole_ && length_ != kUnknownLength && offset < length_) {
+        if (readSomeAtPieces(file_, offset, pieces, done) != 0) {
+            throw PictureFileError(kReadErrorMessage);
+        }
+    }
+    // The rest after a short read, or from a small file held whole, a piece at a time.
+    const auto rest = piecesAfter(pieces, done);
+    return done + ByteSource::readPiecesAt(offset + done, rest);
+}
+
 void StandardOutputSink::write(std::span<const std::uint8_t> bytes) {
     if (!writeAllToStandardOutput(bytes)) throw PictureFileError(kWriteErrorMessage);
 }

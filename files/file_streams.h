@@ -30,6 +30,11 @@ class FileByteSource final : public ByteSource {
     // Throws PictureFileError(kReadErrorMessage) when the system fails to read, and the
     // out-of-memory error when a stream goes on past kMaxStreamBytes.
     std::size_t read(std::span<std::uint8_t> target) override;
+    // A regular file's, up to the length taken at opening; the same error as read().
+    bool readsAt() const override { return length_ != kUnknownLength; }
+    std::size_t readAt(std::uint64_t offset, std::span<std::uint8_t> target) override;
+    std::size_t readPiecesAt(std::uint64_t offset,
+                             std::span<const std::span<std::uint8_t>> pieces) override;
 
   private:
     FileByteSource(OpenedFile opened, const std::string& path);

@@ -1,5 +1,6 @@
 #include "files/safe_save.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -76,6 +77,23 @@ void AtomicFileWriter::write(std::span<const std::uint8_t> bytes) {
         writeOrFail(file_, bytes);
     }
     written_ += bytes.size();
+}
+
+void AtomicFileWriter::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    if (!file_.valid() || direct_) throw PictureFileError(kWriteErrorMessage);
+    writePending();
+    if (!writeAllAt(file_, offset, bytes)) throw PictureFileError(kWriteErrorMessage);
+    written_ = std::max(written_, offset + bytes.size());
+}
+
+void AtomicFileWriter::writePiecesAt(std::uint64_t offset,
+                                     std::span<const std::span<const std::uint8_t>> pieces) {
+    if (!file_.valid() || direct_) throw PictureFileError(kWriteErrorMessage);
+    writePending();
+    if (!writeAllAtPieces(file_, offset, pieces)) throw PictureFileError(kWriteErrorMessage);
+    std::uint64_t end = offset;
+    for (const auto piece : pieces) end += piece.size();
+    written_ = std::max(written_, end);
 }
 
 void AtomicFileWriter::writePending() {

@@ -36,6 +36,11 @@ class AtomicFileWriter final : public ByteSink {
     // Both throw PictureFileError(kWriteErrorMessage) when the system fails part-way; small
     // writes are gathered, so a failure to write them may first show in commit().
     void write(std::span<const std::uint8_t> bytes) override;
+    // Into the new file, not into a device written directly.
+    bool writesAt() const override { return !direct_; }
+    void writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+    void writePiecesAt(std::uint64_t offset,
+                       std::span<const std::span<const std::uint8_t>> pieces) override;
     void commit();
     std::uint64_t bytesWritten() const { return written_; }
 

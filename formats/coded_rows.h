@@ -63,6 +63,8 @@ struct EncoderRows {
     // ring from `top`: row y is held in place y % ringRows, from waitForRows() past it until
     // releaseRows() past it.
     std::uint32_t ringRows = 0;
+    // The header fields of the BMP file streamed rows come from, for a BMP file written back.
+    const BmpDetails* bmp = nullptr;
     const std::uint8_t* row(std::uint32_t y) const {
         const std::uint32_t place = ringRows == 0 ? y : y % ringRows;
         return top + stride * static_cast<std::ptrdiff_t>(place);

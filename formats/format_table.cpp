@@ -50,7 +50,7 @@ PictureFile decodeAvifOrHeif(std::span<const std::uint8_t> file, const SizeLimit
 
 constexpr std::array<FormatRow, 7> kFormats{{
     {PictureFormat::Bmp, "bmp", "BMP", ".bmp", "", isBmp, 0, readAsItComes<readBmp>,
-     writeAsHeld<writeBmp>, nullptr, nullptr},
+     writeAsHeld<writeBmp>, encodeBmp, streamBmp},
     {PictureFormat::Png, "png", "PNG", ".png", "", isPng, kLargestPngSide,
      RECOLOR_CODEC(readInOrder<decodePng>, writeAsRows<encodePng>, encodePng, streamPng)},
     {PictureFormat::Jpeg, "jpeg", "JPEG", ".jpg", ".jpeg", isJpeg, kLargestJpegSide,

@@ -96,6 +96,7 @@ EncoderRows BandedRows::rows(bool translucent) const {
     rows.stride = static_cast<std::ptrdiff_t>(ring_.rowBytes());
     rows.ringRows = ringRows_;
     rows.arriving = this;
+    rows.bmp = head_.bmp.get();
     return rows;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -32,6 +33,8 @@ struct RowsHead {
     std::uint32_t height = 0;
     bool alpha = false;
     PictureMetadata before;
+    // A BMP file's header fields, where its rows as streamed are written back with them.
+    std::shared_ptr<const BmpDetails> bmp;
 };
 
 // What a decoder that reads rows from the top down fills in place of a whole picture, a band

@@ -26,6 +26,9 @@ struct BmpDetails {
     std::shared_ptr<const std::vector<std::uint8_t>> fileCopy;
     // The picture's revision when it was read.
     std::uint64_t revision = 0;
+    // How the rows of a file streamed a band at a time were stored; a whole picture holds its
+    // own.
+    RowOrder streamedOrder = RowOrder::BottomUp;
 };
 
 // The details a BMP file was read with, or the defaults of a picture that came from elsewhere.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "files/memory_stream.h"
@@ -13,6 +14,7 @@
 #include "formats/bmp/rle_decoder.h"
 #include "formats/coded_rows.h"
 #include "formats/format_errors.h"
+#include "formats/row_stream.h"
 #include "picture/little_endian.h"
 #include "picture/pixel_store.h"
 
@@ -273,18 +275,90 @@ Picture decodeCompressed(ByteSource& input, const InfoHeader& header, std::uint6
                            table);
 }
 
-}  // namespace
-
-PictureFile readBmp(ByteSource& source, const SizeLimits& limits) {
+// The headers of a file that is not empty, judged; none for the empty file.
+std::optional<Headers> readFileHeaders(ByteSource& source, const SizeLimits& limits) {
     std::array<std::uint8_t, kFileHeaderSize> fileHeader{};
     const std::size_t headerBytes = source.read(fileHeader);
     if (headerBytes == 0) {
-        return {};
+        return std::nullopt;
     }
     if (headerBytes < fileHeader.size()) {
         fail(kReadErrorMessage);
     }
-    const Headers headers = readHeaders(source, fileHeader, limits);
+    return readHeaders(source, fileHeader, limits);
+}
+
+// Reads the masks that follow an info header and the colour table, which the rows follow
+// whatever the file header's pixel offset says.
+std::vector<TableEntry> readMasksAndTable(ByteSource& input, const Headers& headers,
+                                          InfoHeader& header) {
+    if (header.size == kInfoHeaderSize && header.compression == kMasksCompression) {
+        header.masks = masksAt(readOrFail(input, kMaskBlockSize, kReadErrorMessage));
+    }
+    return readColourTable(input, colourCount(header), headers.core);
+}
+
+// Where the rows of a file that is streamed come from: top-down rows in order, bottom-up rows
+// from the file's end, by offset.
+class StoredRows {
+  public:
+    StoredRows(ByteSource& source, const InfoHeader& header, std::uint64_t rowsStart)
+        : source_(source),
+          topDown_(header.height < 0),
+          height_(static_cast<std::uint32_t>(topDown_ ? -std::int64_t{header.height}
+                                                      : std::int64_t{header.height})),
+          rowBytes_((static_cast<std::uint64_t>(header.width) * header.bitCount + 31) / 32 * 4),
+          rowsStart_(rowsStart) {}
+
+    // Reads the stored row `y` from the top into `row`, which holds rowBytes(), from a file
+    // found to hold every row: one that ends early has changed since.
+    void read(std::uint32_t y, std::span<std::uint8_t> row) {
+        std::size_t got = 0;
+        if (topDown_) {
+            got = readUpTo(source_, row);
+        } else {
+            const std::uint64_t stored = std::uint64_t{height_} - 1 - y;
+            got = source_.readAt(rowsStart_ + stored * rowBytes_, row);
+        }
+        if (got != row.size()) fail(kReadErrorMessage);
+    }
+    // Reads the stored rows [y, end) from the top, rowBytes() each, into `rows` in one call
+    // where the source reads by offset.
+    void readBand(std::uint32_t y, std::uint32_t end, const RowsFromTop& rows) {
+        const auto bytes = static_cast<std::size_t>(rowBytes_);
+        if (!source_.readsAt()) {
+            for (std::uint32_t r = y; r < end; ++r) read(r, {rows.row(r), bytes});
+            return;
+        }
+        // In the file's order: from the band's last row up, when stored bottom-up.
+        pieces_.clear();
+        for (std::uint32_t i = 0; i < end - y; ++i) {
+            pieces_.emplace_back(rows.row(topDown_ ? y + i : end - 1 - i), bytes);
+        }
+        const std::uint64_t first = topDown_ ? y : std::uint64_t{height_} - end;
+        const std::size_t got = source_.readPiecesAt(rowsStart_ + first * rowBytes_, pieces_);
+        if (got != bytes * (end - y)) fail(kReadErrorMessage);
+    }
+    std::uint64_t rowBytes() const { return rowBytes_; }
+    std::uint32_t height() const { return height_; }
+
+  private:
+    ByteSource& source_;
+    bool topDown_;
+    std::uint32_t height_;
+    std::uint64_t rowBytes_;
+    std::uint64_t rowsStart_;
+    std::vector<std::span<std::uint8_t>> pieces_;
+};
+
+}  // namespace
+
+PictureFile readBmp(ByteSource& source, const SizeLimits& limits) {
+    const std::optional<Headers> read = readFileHeaders(source, limits);
+    if (!read) {
+        return {};
+    }
+    const Headers& headers = *read;
     InfoHeader header = headers.info;
 
     // Run-length rows: the whole file is kept, and the rest is read from that copy.
@@ -298,11 +372,8 @@ PictureFile readBmp(ByteSource& source, const SizeLimits& limits) {
         input = &*rest;
     }
 
-    if (header.size == kInfoHeaderSize && header.compression == kMasksCompression) {
-        header.masks = masksAt(readOrFail(*input, kMaskBlockSize, kReadErrorMessage));
-    }
+    std::vector<TableEntry> table = readMasksAndTable(*input, headers, header);
     const std::uint32_t colours = colourCount(header);
-    std::vector<TableEntry> table = readColourTable(*input, colours, headers.core);
     const std::uint64_t pixelCount = std::min(imageSize(header), input->remaining());
 
     PictureFile file;
@@ -318,6 +389,74 @@ PictureFile readBmp(ByteSource& source, const SizeLimits& limits) {
     details.fileCopy = std::move(fileCopy);
     details.revision = file.picture.revision();
     file.bmp = std::make_shared<const BmpDetails>(std::move(details));
+    return file;
+}
+
+PictureFile streamBmp(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
+                      RowTarget& target) {
+    const std::optional<Headers> read = readFileHeaders(source, limits);
+    // Plain rows of 24 or 32 bits a pixel; the rest (run-length rows, masks, colour indices)
+    // stays whole. A fourth byte is no opacity: the rows are given as 24-bit BGR.
+    if (!read || read->info.compression != kNoCompression ||
+        (read->info.bitCount != 24 && read->info.bitCount != 32)) {
+        throw RowsOutOfOrder();
+    }
+    InfoHeader header = read->info;
+    if (header.height > 0 && !source.readsAt()) throw RowsOutOfOrder();
+    const std::vector<TableEntry> table = readMasksAndTable(source, *read, header);
+    const std::uint64_t rowsStart =
+        read->start.size() + read->rest.size() + std::uint64_t{table.size()} * (read->core ? 3 : 4);
+    // A file that ends before its rows do has the rest of them zero, as the whole picture
+    // holds them, where that can be held: a huge claim with a tiny body is refused there, rather
+    // than written out from nothing.
+    if (fileBytes < rowsStart || fileBytes - rowsStart < imageSize(header)) throw RowsOutOfOrder();
+    StoredRows stored(source, header, rowsStart);
+    const auto width = static_cast<std::uint32_t>(header.width);
+    RowsHead head{PictureFormat::Bmp, width, stored.height(), false, {}, nullptr};
+    // Written back as they came where the rows as streamed are the picture: 24 bits a pixel,
+    // with no colour table the writer would write back, nor a field that speaks for it.
+    if (header.bitCount == 24 && table.empty() && header.clrImportant == 0) {
+        BmpDetails details;
+        details.xPelsPerMeter = header.xPelsPerMeter;
+        details.yPelsPerMeter = header.yPelsPerMeter;
+        details.headerKind = read->core ? HeaderKind::Core : HeaderKind::Info;
+        details.streamedOrder = header.height < 0 ? RowOrder::TopDown : RowOrder::BottomUp;
+        head.bmp = std::make_shared<const BmpDetails>(details);
+    }
+    target.begin(head);
+    const int pixelBytes = header.bitCount / 8;
+    const auto rowBytes = static_cast<std::size_t>(stored.rowBytes());
+    std::vector<std::uint8_t> row;
+    const std::uint32_t band = target.bandRows();
+    for (std::uint32_t y = 0; y < stored.height();) {
+        const std::uint32_t end = std::min(stored.height(), y + band);
+        const RowsFromTop rows = target.rowsToFill(y, end);
+        // 24-bit rows, their padding with them as the whole picture holds it, go straight
+        // where they are converted.
+        const bool inPlace = pixelBytes == 3 && std::cmp_greater_equal(rows.stride, rowBytes);
+        if (inPlace) {
+            stored.readBand(y, end, rows);
+            target.rowsFilled(end);
+            y = end;
+            continue;
+        }
+        row.resize(rowBytes);
+        for (std::uint32_t r = y; r < end; ++r) {
+            std::uint8_t* out = rows.row(r);
+            stored.read(r, row);
+            if (pixelBytes == 3) {
+                std::copy_n(row.begin(), std::size_t{width} * 3, out);
+                continue;
+            }
+            for (std::size_t x = 0; x < width; ++x) {
+                std::copy_n(row.begin() + static_cast<std::ptrdiff_t>(x * 4), 3, out + x * 3);
+            }
+        }
+        target.rowsFilled(end);
+        y = end;
+    }
+    PictureFile file;
+    file.format = PictureFormat::Bmp;
     return file;
 }
 

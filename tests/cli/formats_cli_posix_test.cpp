@@ -364,20 +364,42 @@ TEST_F(FormatsCli, AStreamedWriteStoppedPartWayLeavesTheEarlierFile) {
 }
 
 // A flat picture of 12 megapixels, 38 MB of pixels held whole, takes a few kilobytes as PNG:
-// converted, it is streamed all the same, and never held.
+// converted, it is streamed all the same, and never held. So is a BMP file of it, its rows read
+// from the file's end, and a BMP file written of it by offset; into a device, which takes its
+// bytes in order only, the BMP file is written whole.
 TEST_F(FormatsCli, AFlatPictureIsStreamedInMemoryThatIsNotItsSize) {
     PictureFile flat;
     flat.picture = decodeTarget(4096, 3072, false);
-    const std::string input = folder.file("flat.png");
-    savePicture(flat, {PictureFormat::Png}, input);
-    ASSERT_LT(std::filesystem::file_size(input), std::uintmax_t{1} << 20);
+    const std::string png = folder.file("flat.png");
+    savePicture(flat, {PictureFormat::Png}, png);
+    ASSERT_LT(std::filesystem::file_size(png), std::uintmax_t{1} << 20);
+    const std::string bmp = folder.file("flat.bmp");
+    savePicture(flat, {PictureFormat::Bmp}, bmp);
     const MeasuredRun small = runCli({kFixtures + "png_rgb.png", folder.file("small.png")}, logs);
     ASSERT_EQ(small.status, 0);
 
-    const MeasuredRun run = runCli({input, folder.file("out.png")}, logs);
-    EXPECT_EQ(run.status, 0) << run.err;
-    if (!kUnderAddressSanitizer) EXPECT_LT(run.peakKiB, small.peakKiB + 24 * 1024);
-    EXPECT_EQ(loadPicture(folder.file("out.png"), FormatSet::all()).picture.width(), 4096);
+    const struct {
+        std::string input;
+        std::string output;
+        bool streamed;
+    } cases[] = {
+        {png, folder.file("out.png"), true},
+        {bmp, folder.file("out.png"), true},
+        {png, folder.file("out.bmp"), true},
+        {png, "/dev/null", false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{c.input, c.output};
+        if (!c.streamed) arguments.insert(arguments.begin(), {"--format", "bmp"});
+        const MeasuredRun run = runCli(arguments, logs);
+        EXPECT_EQ(run.status, 0) << c.input << " " << c.output << run.err;
+        if (!kUnderAddressSanitizer && c.streamed) {
+            EXPECT_LT(run.peakKiB, small.peakKiB + 24 * 1024) << c.input << " " << c.output;
+        }
+        if (c.streamed) {
+            EXPECT_EQ(loadPicture(c.output, FormatSet::all()).picture.width(), 4096);
+        }
+    }
 }
 
 TEST_F(FormatsCli, SideAndPixelLimitsAreJudgedFromTheHeaderBeforeDecoding) {

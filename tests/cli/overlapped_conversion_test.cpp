@@ -155,6 +155,9 @@ TEST_F(OverlappedConversion, SavesTheBytesOfReadingConvertingAndWritingInTurn) {
         {"PNG to JPEG", rgb, PictureFormat::Jpeg},
         {"JPEG to PNG", jpeg, PictureFormat::Png},
         {"JPEG to JPEG", jpeg, PictureFormat::Jpeg},
+        // Written by offset from the file's end as the rows arrive.
+        {"PNG to BMP", rgb, PictureFormat::Bmp},
+        {"opacity to BMP", pngOf(opaque, true), PictureFormat::Bmp},
         {"an encoder that needs every row", rgb, PictureFormat::Webp},
         {"a reader that reads whole", bmp.take(), PictureFormat::Png},
     };

@@ -1,10 +1,12 @@
-// Large PNG and JPEG files are streamed a band of rows at a time. Taken onto small files
+// Large PNG, JPEG and BMP files are streamed a band of rows at a time. Taken onto small files
 // through the path thresholds, streaming saves the bytes the whole-picture path saves for every
 // picture the tests carry and for tall ones whose rows go round the ring many times, whatever
 // the rows of a band; a file cut in its rows saves nothing, leaves no temporary and says so; a
 // picture its output format cannot hold is refused from its header.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -15,7 +17,9 @@
 #include "convert/channel_rules.h"
 #include "convert/conversion_pass.h"
 #include "convert/filter_settings.h"
+#include "files/file_calls.h"
 #include "files/memory_stream.h"
+#include "formats/bmp/bmp_writer.h"
 #include "formats/format_errors.h"
 #include "formats/jpeg/jpeg_codec.h"
 #include "formats/png/png_codec.h"
@@ -51,8 +55,31 @@ PictureFile noise(std::uint32_t width, std::uint32_t height, bool alpha,
     return file;
 }
 
+// The picture with its rows stored from the top, as a BMP file with a negative height has them.
+PictureFile topDown(const PictureFile& file) {
+    const Picture& from = file.picture;
+    PictureFile flipped;
+    flipped.picture =
+        Picture::create(from.width(), from.height(), from.format(), RowOrder::TopDown);
+    const auto source = from.pixelBytes();
+    const auto target = flipped.picture.writablePixelBytes();
+    const std::size_t rowBytes = from.rowBytes();
+    for (std::size_t y = 0; y < static_cast<std::size_t>(from.height()); ++y) {
+        std::copy_n(
+            source.begin() + static_cast<std::ptrdiff_t>(y * rowBytes), rowBytes,
+            target.begin() + static_cast<std::ptrdiff_t>(
+                                 (static_cast<std::size_t>(from.height()) - 1 - y) * rowBytes));
+    }
+    return flipped;
+}
+
 std::vector<std::uint8_t> encoded(const PictureFile& file, PictureFormat format,
                                   bool keepOpacity = false) {
+    if (format == PictureFormat::Bmp) {
+        MemoryByteSink sink;
+        writeBmp(file, sink);
+        return sink.take();
+    }
     Picture scratch;
     EncoderRows rows = encoderRows(file, scratch);
     rows.alpha = rows.alpha || keepOpacity;
@@ -119,10 +146,13 @@ class StreamedConversion : public ::testing::Test {
 
 TEST_F(StreamedConversion, SavesTheBytesOfTheWholePicturePath) {
     std::vector<std::string> inputs;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(RECOLOR_TEST_DATA_DIR "/formats")) {
-        if (entry.is_regular_file() && entry.path().extension() != ".xmp") {
-            inputs.push_back(entry.path().string());
+    for (const char* folder : {"/formats", "/bmpsuite"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(
+                 RECOLOR_TEST_DATA_DIR + std::string(folder))) {
+            if (entry.is_regular_file() && entry.path().extension() != ".xmp" &&
+                entry.path().extension() != ".md") {
+                inputs.push_back(entry.path().string());
+            }
         }
     }
     // Tall enough that the rows go round the ring many times, with and without opacity, and
@@ -136,14 +166,53 @@ TEST_F(StreamedConversion, SavesTheBytesOfTheWholePicturePath) {
         {"opaque.png", encoded(noise(97, 701, true, 701), PictureFormat::Png, true)},
         {"last row.png", encoded(noise(97, 701, true, 700), PictureFormat::Png)},
         {"photo.jpg", encoded(noise(97, 701, false), PictureFormat::Jpeg)},
+        // Bottom-up rows come from the file's end, top-down ones in order, and a fourth byte
+        // is no opacity.
+        {"bottom up.bmp", encoded(noise(97, 701, false), PictureFormat::Bmp)},
+        {"top down.bmp", encoded(topDown(noise(97, 701, false)), PictureFormat::Bmp)},
+        {"32 bits.bmp", encoded(noise(97, 701, true), PictureFormat::Bmp)},
+        // Rows long enough to be written one at a time.
+        {"wide.png", encoded(noise(6001, 9, false), PictureFormat::Png)},
+        // Large enough to be read by offset from the file, a band in one call.
+        {"wide.bmp", encoded(noise(6001, 23, false), PictureFormat::Bmp)},
     };
     for (const auto& file : tall) {
         inputs.push_back(folder.file(file.name));
         writeBytes(inputs.back(), file.bytes);
     }
-    ASSERT_GT(inputs.size(), 60U);
+    // The bytes that pad a BMP file's rows are written back as they came.
+    {
+        std::vector<std::uint8_t> padded = readBytes(folder.file("bottom up.bmp"));
+        constexpr std::size_t kRowsStart = 54;
+        constexpr std::size_t kRowBytes = 292;  // 97 pixels of 3 bytes, and one
+        for (std::size_t at = kRowsStart + kRowBytes - 1; at < padded.size(); at += kRowBytes) {
+            padded[at] = 0xAB;
+        }
+        inputs.push_back(folder.file("padded.bmp"));
+        writeBytes(inputs.back(), padded);
+    }
+    // A BMP file that ends in its rows has the rest of them zero, the top ones when they are
+    // stored bottom-up; one that claims 30000 x 30000 pixels in its header alone is refused as
+    // too large to hold, not written out from nothing.
+    for (const char* name : {"bottom up.bmp", "top down.bmp"}) {
+        std::vector<std::uint8_t> bytes = readBytes(folder.file(name));
+        bytes.resize(bytes.size() / 2 + 1);
+        inputs.push_back(folder.file(std::string("cut ") + name));
+        writeBytes(inputs.back(), bytes);
+    }
+    {
+        std::vector<std::uint8_t> claim = readBytes(folder.file("bottom up.bmp"));
+        claim.resize(54);
+        for (const std::size_t field : {18, 22}) {  // the width and the height
+            for (std::size_t i = 0; i < 4; ++i) claim[field + i] = (30000U >> (8 * i)) & 0xFF;
+        }
+        inputs.push_back(folder.file("huge claim.bmp"));
+        writeBytes(inputs.back(), claim);
+    }
+    ASSERT_GT(inputs.size(), 150U);
     for (const std::string& input : inputs) {
-        for (const PictureFormat format : {PictureFormat::Png, PictureFormat::Jpeg}) {
+        for (const PictureFormat format :
+             {PictureFormat::Png, PictureFormat::Jpeg, PictureFormat::Bmp}) {
             const Outcome whole = outcome(input, format, kWholePicture);
             // Bands of the rows' own size, of one row, and of a count that divides no height.
             for (const cli::ConversionPaths& paths :
@@ -200,6 +269,35 @@ TEST_F(StreamedConversion, APictureTheOutputCannotHoldIsRefusedFromItsHeader) {
     const Outcome whole = outcome(input, PictureFormat::Jpeg, kWholePicture, limits);
     EXPECT_NE(whole.failure.find("65500"), std::string::npos) << whole.failure;
     EXPECT_EQ(outcome(input, PictureFormat::Jpeg, streamed(0), limits), whole);
+}
+
+// Writes fail once a few have been made: a disk that fills up while the rows are written by
+// offset, or while a bottom-up BMP file's rows are read from its end.
+std::atomic<int> writesLeft{0};
+file_calls::Fault diskFillsUp(file_calls::Call call) {
+    if (call == file_calls::Call::Write && --writesLeft < 0) return {ENOSPC};
+    return {};
+}
+
+TEST_F(StreamedConversion, ADiskThatFillsUpMidWayLeavesTheEarlierOutput) {
+    const std::string input = folder.file("in.png");
+    // A few megabytes of BMP rows, written a megabyte at a time.
+    writeBytes(input, encoded(noise(1024, 2000, false), PictureFormat::Png));
+    const std::string output = folder.file("out.bmp");
+    for (const int writes : {0, 1, 3}) {
+        writeBytes(output, {'o', 'l', 'd'});
+        writesLeft = writes;
+        file_calls::setFaultHook(diskFillsUp);
+        try {
+            convert(input, PictureFormat::Bmp, output, streamed(0));
+            ADD_FAILURE() << writes;
+        } catch (const PictureFileError& error) {
+            EXPECT_STREQ(error.what(), kWriteErrorMessage) << writes;
+        }
+        file_calls::setFaultHook(nullptr);
+        EXPECT_EQ(readBytes(output), (std::vector<std::uint8_t>{'o', 'l', 'd'})) << writes;
+        EXPECT_EQ(testing::namesIn(folder.path()).size(), 2U) << writes;
+    }
 }
 
 TEST_F(StreamedConversion, AWriteThatFailsStopsTheReadingAndReportsItself) {
