@@ -1,6 +1,6 @@
-// Large PNG, JPEG, BMP and TIFF files are streamed a band of rows at a time. Taken onto small files
-// through the path thresholds, streaming saves the bytes the whole-picture path saves for every
-// picture the tests carry and for tall ones whose rows go round the ring many times, whatever
+// Large PNG, JPEG, BMP and TIFF files are streamed a band of rows at a time. Taken onto small
+// files through the path thresholds, streaming saves the bytes the whole-picture path saves for
+// every picture the tests carry and for tall ones whose rows go round the ring many times, whatever
 // the rows of a band; a file cut in its rows saves nothing, leaves no temporary and says so; a
 // picture its output format cannot hold is refused from its header.
 #include <gtest/gtest.h>
