@@ -453,6 +453,11 @@ class StreamedPieces {
             }
             bytes = rowBytes_ * pieceRows_;
         }
+        // libtiff holds a strip's or a tile's coded bytes while it decodes them.
+        const std::uint32_t count = TIFFNumberOfStrips(tiff);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (TIFFGetStrileByteCount(tiff, i) > kLargestStreamedPiece) throw RowsOutOfOrder();
+        }
         buffer_.resize(static_cast<std::size_t>(bytes));
     }
 
