@@ -58,7 +58,7 @@ constexpr std::array<FormatRow, 7> kFormats{{
     {PictureFormat::Webp, "webp", "WebP", ".webp", "", isWebp, kLargestWebpSide,
      RECOLOR_CODEC(readWholeFile<decodeWebp>, writeAsRows<encodeWebp>, nullptr, nullptr)},
     {PictureFormat::Tiff, "tiff", "TIFF", ".tif", ".tiff", isTiff, 0,
-     RECOLOR_CODEC(readWholeFile<decodeTiff>, writeAsRows<encodeTiff>, nullptr, nullptr)},
+     RECOLOR_CODEC(readWholeFile<decodeTiff>, writeAsRows<encodeTiff>, nullptr, streamTiff)},
     // Before HEIC: both are HEIF files, told apart by their brands.
     {PictureFormat::Avif, "avif", "AVIF", ".avif", "", hasAvifBrand, kLargestAvifSide,
      RECOLOR_CODEC(readWholeFile<decodeAvifOrHeif>, writeAsRows<encodeAvif>, nullptr, nullptr)},

@@ -20,10 +20,22 @@ tmsize_t readBytes(thandle_t handle, void* target, tmsize_t length) {
     const std::uint64_t available = state.position < size ? size - state.position : 0;
     const auto wanted = static_cast<std::uint64_t>(length);
     const std::uint64_t taken = std::min(wanted, available);
-    if (taken < wanted) state.cutShort = true;
-    if (taken > 0) std::memcpy(target, state.data() + state.position, taken);
-    state.position += taken;
-    return static_cast<tmsize_t>(taken);
+    std::uint64_t got = taken;
+    if (state.source != nullptr) {
+        // Nothing may be thrown through libtiff.
+        try {
+            got = state.source->readAt(state.position, {static_cast<std::uint8_t*>(target),
+                                                        static_cast<std::size_t>(taken)});
+        } catch (...) {
+            state.inputFailure = std::current_exception();
+            return -1;
+        }
+    } else if (taken > 0) {
+        std::memcpy(target, state.data() + state.position, taken);
+    }
+    if (got < wanted) state.cutShort = true;
+    state.position += got;
+    return static_cast<tmsize_t>(got);
 }
 
 tmsize_t writeBytes(thandle_t handle, void* bytes, tmsize_t length) {
@@ -109,6 +121,7 @@ TiffHandle openTiff(TiffState& state, const char* mode) {
 }
 
 [[noreturn]] void throwReadFailure(const TiffState& state) {
+    if (state.inputFailure) std::rethrow_exception(state.inputFailure);
     if (state.cutShort) throw PictureFileError(kReadErrorMessage);
     if (state.outOfMemory) failOutOfMemory();
     failUndecodable(formatRow(PictureFormat::Tiff).title, state.reason);

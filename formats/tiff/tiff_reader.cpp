@@ -5,10 +5,12 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "formats/coded_rows.h"
 #include "formats/format_errors.h"
 #include "formats/format_table.h"
+#include "formats/row_stream.h"
 #include "formats/tiff/tiff_codec.h"
 #include "formats/tiff/tiff_exif.h"
 #include "formats/tiff/tiff_io.h"
@@ -413,7 +415,141 @@ bool hasSeveralPages(TIFF* tiff, const TiffState& state) {
     return several;
 }
 
+// The most bytes a strip or a row of tiles streamed may decode to: held at once, they are
+// what streaming costs beyond its bands.
+constexpr std::uint64_t kLargestStreamedPiece = std::uint64_t{64} << 20;
+
+// Whether convertRow() takes the rows as they are decoded, a row at a time, in the file's
+// order, and simply: 8 or 16 bits of grey or RGB, with or without opacity, interleaved.
+bool streamable(const Layout& layout) {
+    return !layout.throughRgba && !layout.separate && !layout.palette && layout.signFlip == 0 &&
+           (layout.bits == 8 || layout.bits == 16) && (layout.colours == 1 || layout.colours == 3);
+}
+
+// The file's rows as decoded a piece at a time: a strip, or a row of tiles side by side.
+class StreamedPieces {
+  public:
+    StreamedPieces(TIFF* tiff, const Layout& layout, const TiffState& state)
+        : tiff_(tiff), layout_(layout), state_(state), tiled_(TIFFIsTiled(tiff) != 0) {
+        std::uint64_t bytes = 0;
+        if (tiled_) {
+            TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth_);
+            TIFFGetField(tiff, TIFFTAG_TILELENGTH, &pieceRows_);
+            rowBytes_ = TIFFTileRowSize64(tiff);
+            tileBytes_ = TIFFTileSize64(tiff);
+            if (tileWidth_ == 0 || pieceRows_ == 0 || rowBytes_ == 0 ||
+                tileBytes_ != rowBytes_ * pieceRows_) {
+                throw RowsOutOfOrder();
+            }
+            const std::uint64_t across = (std::uint64_t{layout.width} - 1) / tileWidth_ + 1;
+            if (tileBytes_ > kLargestStreamedPiece / across) throw RowsOutOfOrder();
+            bytes = tileBytes_ * across;
+        } else {
+            TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &pieceRows_);
+            pieceRows_ = std::clamp<std::uint32_t>(pieceRows_, 1, layout.height);
+            rowBytes_ = TIFFScanlineSize64(tiff);
+            if (rowBytes_ == 0 || rowBytes_ > kLargestStreamedPiece / pieceRows_) {
+                throw RowsOutOfOrder();
+            }
+            bytes = rowBytes_ * pieceRows_;
+        }
+        // libtiff holds a strip's or a tile's coded bytes while it decodes them.
+        const std::uint32_t count = TIFFNumberOfStrips(tiff);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (TIFFGetStrileByteCount(tiff, i) > kLargestStreamedPiece) throw RowsOutOfOrder();
+        }
+        buffer_.resize(static_cast<std::size_t>(bytes));
+    }
+
+    // Converts row `y` into `out`, decoding the piece that holds it when it is not held.
+    void convert(std::uint32_t y, std::uint8_t* out) {
+        if (y < top_ || y >= end_) decodePieceOf(y);
+        const std::uint64_t inPiece = y - top_;
+        if (!tiled_) {
+            convertRow(layout_, buffer_.data() + inPiece * rowBytes_, layout_.width, out);
+            return;
+        }
+        const unsigned outBytes = layout_.alpha ? 4 : 3;
+        const std::uint8_t* tile = buffer_.data() + inPiece * rowBytes_;
+        for (std::uint32_t left = 0; left < layout_.width; tile += tileBytes_) {
+            const std::uint32_t count = std::min(tileWidth_, layout_.width - left);
+            convertRow(layout_, tile, count, out + std::size_t{left} * outBytes);
+            left += count;
+        }
+    }
+
+  private:
+    void decodePieceOf(std::uint32_t y) {
+        top_ = y / pieceRows_ * pieceRows_;
+        end_ = top_ + std::min(pieceRows_, layout_.height - top_);
+        if (!tiled_) {
+            const auto bytes = static_cast<tmsize_t>(rowBytes_ * (end_ - top_));
+            const std::uint32_t strip = y / pieceRows_;
+            if (TIFFReadEncodedStrip(tiff_, strip, buffer_.data(), bytes) != bytes) fail();
+            return;
+        }
+        std::uint8_t* tile = buffer_.data();
+        for (std::uint32_t left = 0; left < layout_.width; tile += tileBytes_) {
+            const auto bytes = static_cast<tmsize_t>(tileBytes_);
+            if (TIFFReadTile(tiff_, tile, left, top_, 0, 0) != bytes) fail();
+            left += std::min(tileWidth_, layout_.width - left);
+        }
+    }
+
+    [[noreturn]] void fail() const { throwReadFailure(state_); }
+
+    TIFF* tiff_;
+    const Layout& layout_;
+    const TiffState& state_;
+    bool tiled_;
+    std::uint32_t tileWidth_ = 0;
+    std::uint32_t pieceRows_ = 0;
+    std::uint64_t rowBytes_ = 0;   // of a row of the strip, or of one tile
+    std::uint64_t tileBytes_ = 0;  // each tile's share of the buffer
+    std::uint32_t top_ = 0;
+    std::uint32_t end_ = 0;
+    std::vector<std::uint8_t> buffer_;
+};
+
 }  // namespace
+
+PictureFile streamTiff(ByteSource& source, std::uint64_t fileBytes, const SizeLimits& limits,
+                       RowTarget& target) {
+    if (!source.readsAt()) throw RowsOutOfOrder();
+    TiffState state;
+    state.source = &source;
+    state.sourceBytes = fileBytes;
+    const TiffHandle tiff = openTiff(state, "rm");
+    if (tiff == nullptr) throwReadFailure(state);
+    if (hasSeveralPages(tiff.get(), state)) throw PictureFileError(kSeveralPicturesMessage);
+    PictureFile result;
+    result.format = PictureFormat::Tiff;
+    // The EXIF settings come from a directory of their own: libtiff is taken back to the
+    // picture's before its layout, which sets how libjpeg gives the samples, is read.
+    result.metadata = tiffMetadataOf(tiff.get());
+    if (TIFFSetDirectory(tiff.get(), 0) == 0) throwReadFailure(state);
+    const Layout layout = layoutOf(tiff.get());
+    checkSizeLimits(limits, layout.width, layout.height);
+    if (layout.width == 0 || layout.height == 0 || !streamable(layout) || state.cutShort ||
+        !dataWithinFile(tiff.get(), fileBytes)) {
+        throw RowsOutOfOrder();
+    }
+    StreamedPieces pieces(tiff.get(), layout, state);
+
+    target.begin(
+        {PictureFormat::Tiff, layout.width, layout.height, layout.alpha, result.metadata, nullptr});
+    const std::uint32_t band = target.bandRows();
+    for (std::uint32_t y = 0; y < layout.height;) {
+        const std::uint32_t end = std::min(layout.height, y + band);
+        const RowsFromTop rows = target.rowsToFill(y, end);
+        for (std::uint32_t r = y; r < end; ++r) pieces.convert(r, rows.row(r));
+        target.rowsFilled(end);
+        y = end;
+    }
+    // libtiff passes over a tag it cannot read, as the whole picture's reading does.
+    if (state.cutShort) throwReadFailure(state);
+    return result;
+}
 
 PictureFile decodeTiff(std::span<const std::uint8_t> file, const SizeLimits& limits) {
     TiffState state;

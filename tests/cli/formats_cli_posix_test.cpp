@@ -365,8 +365,8 @@ TEST_F(FormatsCli, AStreamedWriteStoppedPartWayLeavesTheEarlierFile) {
 
 // A flat picture of 12 megapixels, 38 MB of pixels held whole, takes a few kilobytes as PNG:
 // converted, it is streamed all the same, and never held. So is a BMP file of it, its rows read
-// from the file's end, and a BMP file written of it by offset; into a device, which takes its
-// bytes in order only, the BMP file is written whole.
+// from the file's end, a TIFF file of it, a strip at a time, and a BMP file written of it by
+// offset; into a device, which takes its bytes in order only, the BMP file is written whole.
 TEST_F(FormatsCli, AFlatPictureIsStreamedInMemoryThatIsNotItsSize) {
     PictureFile flat;
     flat.picture = decodeTarget(4096, 3072, false);
@@ -375,6 +375,8 @@ TEST_F(FormatsCli, AFlatPictureIsStreamedInMemoryThatIsNotItsSize) {
     ASSERT_LT(std::filesystem::file_size(png), std::uintmax_t{1} << 20);
     const std::string bmp = folder.file("flat.bmp");
     savePicture(flat, {PictureFormat::Bmp}, bmp);
+    const std::string tiff = folder.file("flat.tif");
+    savePicture(flat, {PictureFormat::Tiff}, tiff);
     const MeasuredRun small = runCli({kFixtures + "png_rgb.png", folder.file("small.png")}, logs);
     ASSERT_EQ(small.status, 0);
 
@@ -385,6 +387,7 @@ TEST_F(FormatsCli, AFlatPictureIsStreamedInMemoryThatIsNotItsSize) {
     } cases[] = {
         {png, folder.file("out.png"), true},
         {bmp, folder.file("out.png"), true},
+        {tiff, folder.file("out.png"), true},
         {png, folder.file("out.bmp"), true},
         {png, "/dev/null", false},
     };

@@ -1,6 +1,6 @@
-// Large PNG, JPEG and BMP files are streamed a band of rows at a time. Taken onto small files
-// through the path thresholds, streaming saves the bytes the whole-picture path saves for every
-// picture the tests carry and for tall ones whose rows go round the ring many times, whatever
+// Large PNG, JPEG, BMP and TIFF files are streamed a band of rows at a time. Taken onto small
+// files through the path thresholds, streaming saves the bytes the whole-picture path saves for
+// every picture the tests carry and for tall ones whose rows go round the ring many times, whatever
 // the rows of a band; a file cut in its rows saves nothing, leaves no temporary and says so; a
 // picture its output format cannot hold is refused from its header.
 #include <gtest/gtest.h>
@@ -92,6 +92,87 @@ std::vector<std::uint8_t> encoded(const PictureFile& file, PictureFormat format,
     return sink.take();
 }
 
+// An uncompressed TIFF file of the picture's rows as RGB or RGBA, its directory before them:
+// in strips of `pieceRows` rows, the last one shorter, or, with `tileWidth`, in tiles of
+// `tileWidth` x `pieceRows`, padded where they reach past the picture's right and bottom edges.
+std::vector<std::uint8_t> tiffOf(PictureFile file, std::uint32_t pieceRows,
+                                 std::uint32_t tileWidth = 0) {
+    Picture& picture = file.picture;
+    const auto width = static_cast<std::uint32_t>(picture.width());
+    const auto height = static_cast<std::uint32_t>(picture.height());
+    const bool alpha = picture.format().alpha;
+    const std::uint32_t samples = alpha ? 4 : 3;
+    const std::uint32_t pieceWidth = tileWidth != 0 ? tileWidth : width;
+    const std::uint32_t across = (width + pieceWidth - 1) / pieceWidth;
+    const std::uint32_t down = (height + pieceRows - 1) / pieceRows;
+    const std::uint32_t pieces = across * down;
+    const std::uint32_t tagCount = tileWidth != 0 ? 11 : 10;
+    const std::uint32_t directoryBytes = 2 + tagCount * 12 + 4;
+    const std::uint32_t bitsAt = 8 + directoryBytes;
+    const std::uint32_t offsetsAt = bitsAt + 8;
+    const std::uint32_t countsAt = offsetsAt + 4 * pieces;
+    std::uint32_t dataAt = countsAt + 4 * pieces;
+    std::vector<std::uint8_t> out{'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto put = [&out](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count,
+                           std::uint32_t value) {
+        put(tag, 2);
+        put(type, 2);
+        put(count, 4);
+        put(value, 4);
+    };
+    constexpr std::uint16_t kShort = 3;
+    constexpr std::uint16_t kLong = 4;
+    put(tagCount, 2);
+    entry(256, kLong, 1, width);
+    entry(257, kLong, 1, height);
+    entry(258, kShort, samples, bitsAt);
+    entry(259, kShort, 1, 1);  // no compression
+    entry(262, kShort, 1, 2);  // RGB
+    entry(277, kShort, 1, samples);
+    if (tileWidth != 0) {
+        entry(322, kLong, 1, tileWidth);
+        entry(323, kLong, 1, pieceRows);
+        entry(324, kLong, pieces, offsetsAt);
+        entry(325, kLong, pieces, countsAt);
+    } else {
+        entry(273, kLong, pieces, offsetsAt);
+        entry(278, kLong, 1, pieceRows);
+        entry(279, kLong, pieces, countsAt);
+    }
+    entry(338, kShort, alpha ? 1 : 0, 2);  // unassociated opacity
+    put(0, 4);
+    for (std::uint32_t i = 0; i < 4; ++i) put(8, 2);
+    std::vector<std::uint32_t> sizes;
+    for (std::uint32_t p = 0; p < pieces; ++p) {
+        const std::uint32_t rows =
+            tileWidth != 0 ? pieceRows : std::min(pieceRows, height - p * pieceRows);
+        sizes.push_back(pieceWidth * rows * samples);
+        put(dataAt, 4);
+        dataAt += sizes.back();
+    }
+    for (const std::uint32_t size : sizes) put(size, 4);
+    const RowsFromTop rows = writableRowsFromTop(picture);
+    for (std::uint32_t p = 0; p < pieces; ++p) {
+        const std::uint32_t top = p / across * pieceRows;
+        const std::uint32_t left = p % across * pieceWidth;
+        for (std::uint32_t y = top; y < top + sizes[p] / (pieceWidth * samples); ++y) {
+            for (std::uint32_t x = left; x < left + pieceWidth; ++x) {
+                if (y >= height || x >= width) {
+                    out.insert(out.end(), samples, 0);
+                    continue;
+                }
+                const std::uint8_t* bgra = rows.row(y) + std::size_t{x} * samples;
+                out.insert(out.end(), {bgra[2], bgra[1], bgra[0]});
+                if (alpha) out.push_back(bgra[3]);
+            }
+        }
+    }
+    return out;
+}
+
 // What a conversion left: the bytes saved, or the message it failed with.
 struct Outcome {
     std::vector<std::uint8_t> bytes;
@@ -175,6 +256,12 @@ TEST_F(StreamedConversion, SavesTheBytesOfTheWholePicturePath) {
         {"wide.png", encoded(noise(6001, 9, false), PictureFormat::Png)},
         // Large enough to be read by offset from the file, a band in one call.
         {"wide.bmp", encoded(noise(6001, 23, false), PictureFormat::Bmp)},
+        // Strips of more rows than a band, the last one shorter, and one strip of all the
+        // rows; tiles cut at the right and at the bottom, their rows in several bands.
+        {"strips.tif", tiffOf(noise(97, 701, false), 100)},
+        {"one strip.tif", tiffOf(noise(97, 701, true, 701), 701)},
+        {"tiles.tif", tiffOf(noise(97, 701, true), 48, 32)},
+        {"last row tiles.tif", tiffOf(noise(97, 701, true, 700), 16, 16)},
     };
     for (const auto& file : tall) {
         inputs.push_back(folder.file(file.name));
@@ -214,6 +301,12 @@ TEST_F(StreamedConversion, SavesTheBytesOfTheWholePicturePath) {
         for (const PictureFormat format :
              {PictureFormat::Png, PictureFormat::Jpeg, PictureFormat::Bmp}) {
             const Outcome whole = outcome(input, format, kWholePicture);
+            // The files made here are all readable, but for the ones cut or claiming too much.
+            if (input.starts_with(folder.path().string()) &&
+                input.find("claim") == std::string::npos &&
+                input.find("cut") == std::string::npos) {
+                EXPECT_EQ(whole.failure, "") << input;
+            }
             // Bands of the rows' own size, of one row, and of a count that divides no height.
             for (const cli::ConversionPaths& paths :
                  {streamed(0), streamed(1), streamed(5), streamedOnceFound(5)}) {
@@ -232,6 +325,7 @@ TEST_F(StreamedConversion, AFileCutInItsRowsSavesNothingAndSaysSo) {
     const std::vector<std::uint8_t> png = encoded(noise(97, 701, false), PictureFormat::Png);
     const std::vector<std::uint8_t> translucent = encoded(noise(97, 701, true), PictureFormat::Png);
     const std::vector<std::uint8_t> jpeg = encoded(noise(97, 701, false), PictureFormat::Jpeg);
+    const std::vector<std::uint8_t> tiff = tiffOf(noise(97, 701, false), 100);
     const struct {
         const char* name;
         const std::vector<std::uint8_t>& file;
@@ -242,6 +336,7 @@ TEST_F(StreamedConversion, AFileCutInItsRowsSavesNothingAndSaysSo) {
         // Read again with its opacity once that turns up, and found cut then.
         {"PNG with opacity", translucent, translucent.size() * 3 / 4},
         {"JPEG", jpeg, jpeg.size() / 2},
+        {"TIFF", tiff, tiff.size() / 2},
     };
     for (const auto& cut : cuts) {
         const std::string input = folder.file("cut");
