@@ -14,6 +14,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DRECOLOR_BUILD_FUZZ=ON >/dev/null
 cmake --build "$build" --target bmp_read_write_fuzz bmp_fixture_export picture_formats_fuzz
 
+# The leaks that are the libraries' own, as in the sanitizer run.
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+
 corpus=$build/fuzz-corpus
 seeds=$build/fuzz-seeds
 artifacts=$build/fuzz-artifacts/
