@@ -34,14 +34,14 @@ stop_cluster() {
         sleep 0.1
     done
     # So would a recolor-cli that escaped its job; only these name the folder.
-    for pid in $(pgrep -f -- "$state/work" || true); do kill -9 "$pid" 2>/dev/null || true; done
+    for pid in $(pgrep -f -- "$state/task" || true); do kill -9 "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do
         for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
         kill -9 "$pid" 2>/dev/null || true
     done
     if ((status != 0)); then
-        for log in "$state"/*.log "$state"/munge/*.log "$state"/work/logs/*; do
+        for log in "$state"/*.log "$state"/munge/*.log "$state"/task/logs/*; do
             [[ ! -f $log ]] || { echo "== $log"; tail -n 20 "$log"; } >&2
         done
     fi
@@ -117,7 +117,7 @@ done
 sinfo -h -N -o %t | grep -Eq '^(idle|mix|alloc)' ||
     { echo "ci_slurm.sh: the node is not up" >&2; exit 1; }
 
-# The README's recipe, its /data the work folder, as the batch script of an array of the size
+# The README's recipe, its /data the task folder, as the batch script of an array of the size
 # it gives, each task on one processor, so that a task stopped half-way leaves the rest of its
 # shard undone. The script execs recolor-cli: proctrack/linuxproc finds a job's processes by
 # their parents, and loses one whose shell a cancel ended first.
@@ -128,44 +128,44 @@ recipe=$(sed -n '/^ *# a Slurm job array/{n;p;q}' "$readme" | sed 's/^ *//')
     { echo "ci_slurm.sh: no Slurm array recipe in $readme" >&2; exit 1; }
 first_task=${array%-*}
 tasks=$((${array#*-} - first_task + 1))
-work=$state/work
-mkdir -p "$work/in" "$work/logs"
-cat >"$work/recipe.sh" <<EOF
+task=$state/task
+mkdir -p "$task/in" "$task/logs"
+cat >"$task/recipe.sh" <<EOF
 #!/bin/bash
 #SBATCH --array=$array
-#SBATCH --output=$work/logs/%A_%a.out
+#SBATCH --output=$task/logs/%A_%a.out
 #SBATCH --cpus-per-task=1
 PATH=$(dirname "$cli"):\$PATH
-exec ${recipe//\/data\//$work/}
+exec ${recipe//\/data\//$task/}
 EOF
 echo "The README's recipe in each of $tasks tasks ($array): $recipe"
 
 # 11 colourings of each good BMP Suite picture: 297 files, each different.
 for k in $(seq 0 10); do
     "$cli" --quiet --multiply "$((k * 23)),$((255 - k * 20)),200" --steps 1 \
-        --output-dir "$work/gen" "$root"/tests/data/bmpsuite/g/*.bmp
-    for picture in "$work"/gen/*.bmp; do mv "$picture" "$work/in/$k-$(basename "$picture")"; done
+        --output-dir "$task/gen" "$root"/tests/data/bmpsuite/g/*.bmp
+    for picture in "$task"/gen/*.bmp; do mv "$picture" "$task/in/$k-$(basename "$picture")"; done
 done
-rmdir "$work/gen"
-find "$work/in" -type f -print0 | sort -z >"$work/list"
-total=$(find "$work/in" -type f | wc -l)
+rmdir "$task/gen"
+find "$task/in" -type f -print0 | sort -z >"$task/list"
+total=$(find "$task/in" -type f | wc -l)
 
 # The cancelled task meets a named pipe that nobody writes to, so that it is certainly
 # half-way when it is cancelled: every input before the pipe in its shard is reported.
 cancelled_shard=1
 cancelled=$((first_task + cancelled_shard))
-mapfile -d '' -t inputs <"$work/list"
+mapfile -d '' -t inputs <"$task/list"
 mine=()
 for i in "${!inputs[@]}"; do ((i % tasks == cancelled_shard)) && mine+=("$i"); done
 pipe_index=${mine[$((${#mine[@]} / 2))]}
 pipe=${inputs[$pipe_index]}
-mv "$pipe" "$work/held.bmp"
+mv "$pipe" "$task/held.bmp"
 mkfifo "$pipe"
 reported_before=$((${#mine[@]} / 2))
 
-job=$(sbatch --parsable "$work/recipe.sh")
+job=$(sbatch --parsable "$task/recipe.sh")
 jobs_submitted+=("$job")
-first_report=$work/out/report-$cancelled_shard.jsonl
+first_report=$task/out/report-$cancelled_shard.jsonl
 for _ in $(seq 300); do
     [[ -f $first_report ]] && (($(wc -l <"$first_report") >= reported_before)) && break
     sleep 0.1
@@ -186,35 +186,35 @@ for t in $(seq "$first_task" $((first_task + tasks - 1))); do
     [[ $state_of == "$want" ]] || { echo "ci_slurm.sh: task $t: $state_of, not $want" >&2; exit 1; }
 done
 # A cancelled task that lived on would hold its report and write its outputs still.
-if pgrep -f -- "$work/list" >/dev/null; then
+if pgrep -f -- "$task/list" >/dev/null; then
     echo "ci_slurm.sh: a recolor-cli outlived its cancelled task" >&2
     exit 1
 fi
-first_done=$(find "$work/out" -type f -name '*.bmp' | wc -l)
+first_done=$(find "$task/out" -type f -name '*.bmp' | wc -l)
 echo "First run: task $cancelled cancelled, $first_done of $total files written"
 
 # The picture comes back, and the whole array is submitted again.
 rm "$pipe"
-mv "$work/held.bmp" "$pipe"
-sbatch --parsable --wait "$work/recipe.sh" >/dev/null ||
-    { echo "ci_slurm.sh: the second array failed" >&2; cat "$work"/logs/*.out >&2; exit 1; }
+mv "$task/held.bmp" "$pipe"
+sbatch --parsable --wait "$task/recipe.sh" >/dev/null ||
+    { echo "ci_slurm.sh: the second array failed" >&2; cat "$task"/logs/*.out >&2; exit 1; }
 
 # One process over the same list.
-"$cli" --steps 2 --quiet -0 --files-from "$work/list" --output-dir "$work/expected"
+"$cli" --steps 2 --quiet -0 --files-from "$task/list" --output-dir "$task/expected"
 
 failed=0
 check() { echo "ci_slurm.sh: $*" >&2; failed=1; }
 reports=()
-for shard in $(seq 0 $((tasks - 1))); do reports+=("$work/out/report-$shard.jsonl"); done
+for shard in $(seq 0 $((tasks - 1))); do reports+=("$task/out/report-$shard.jsonl"); done
 names_in() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n'; }
-diff <({ names_in "$work/expected"; printf '%s\n' "${reports[@]##*/}"; } | sort) \
-    <(names_in "$work/out" | sort) >/dev/null ||
+diff <({ names_in "$task/expected"; printf '%s\n' "${reports[@]##*/}"; } | sort) \
+    <(names_in "$task/out" | sort) >/dev/null ||
     check "the output folder does not hold exactly the outputs and one report a task"
-for expected in "$work"/expected/*; do
+for expected in "$task"/expected/*; do
     name=$(basename "$expected")
-    cmp -s "$expected" "$work/out/$name" || check "$name differs"
+    cmp -s "$expected" "$task/out/$name" || check "$name differs"
 done
-leftovers=$(find "$work" -name '*.recolor-tmp' | wc -l)
+leftovers=$(find "$task" -name '*.recolor-tmp' | wc -l)
 ((leftovers == 0)) || check "$leftovers temporaries left"
 reported=$(cat "${reports[@]}" | sed -n 's/^{"input":"\([^"]*\)".*/\1/p' | sort)
 [[ $reported == "$(printf '%s\n' "${inputs[@]}" | sort)" ]] ||

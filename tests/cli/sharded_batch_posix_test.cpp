@@ -40,11 +40,11 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 // data/ holds the pictures and a list of them by names relative to data/; the tasks run in
-// work/, as a job started with another working folder does.
+// task/, as a job started with another working folder does.
 class ShardedBatch : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* sub : {"data/pics", "work"}) fs::create_directories(folder.path() / sub);
+        for (const char* sub : {"data/pics", "task"}) fs::create_directories(folder.path() / sub);
         std::string list;
         for (int i = 0; i < 7; ++i) {
             const std::string name = "pics/p" + std::to_string(i) + ".bmp";
@@ -54,11 +54,11 @@ class ShardedBatch : public ::testing::Test {
         writeBytes(folder.file("data/list"), std::vector<std::uint8_t>(list.begin(), list.end()));
     }
 
-    // Runs a shell command in work/, with $CLI the program; its exit status, and its
+    // Runs a shell command in task/, with $CLI the program; its exit status, and its
     // standard error in `errors`.
     int inWork(const std::string& command) {
         ::setenv("CLI", RECOLOR_CLI_PATH, 1);
-        const std::string script = "cd '" + folder.file("work") + "' && { " + command + " ; } 2>'" +
+        const std::string script = "cd '" + folder.file("task") + "' && { " + command + " ; } 2>'" +
                                    logs.file("errors") + "'";
         const int status = std::system(script.c_str());
         errors = textOf(logs.file("errors"));
@@ -135,14 +135,14 @@ TEST_F(ShardedBatch, AReportAnotherRunIsWritingIsRefused) {
                            0),
               0u)
         << errors;
-    EXPECT_FALSE(fs::exists(folder.path() / "work/second"));
-    const std::vector<std::string> lines = linesOf(textOf(folder.file("work/r")));
+    EXPECT_FALSE(fs::exists(folder.path() / "task/second"));
+    const std::vector<std::string> lines = linesOf(textOf(folder.file("task/r")));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[1].find(R"("input":"pipe","output":"o/pipe","status":"converted")"),
               std::string::npos);
 
     EXPECT_EQ(inWork("$CLI --report r --output-dir second ../data/pics/p1.bmp"), 0) << errors;
-    EXPECT_EQ(linesOf(textOf(folder.file("work/r"))).size(), 1u);
+    EXPECT_EQ(linesOf(textOf(folder.file("task/r"))).size(), 1u);
 }
 
 // More shards than files leave some with nothing to do: such a run makes no folder and no
@@ -152,14 +152,14 @@ TEST_F(ShardedBatch, AnEmptyShardWritesNothing) {
                      "--output-dir new"),
               0)
         << errors;
-    EXPECT_FALSE(fs::exists(folder.path() / "work/new"));
-    writeBytes(folder.file("work/old.jsonl"), {'o', 'l', 'd', '\n'});
+    EXPECT_FALSE(fs::exists(folder.path() / "task/new"));
+    writeBytes(folder.file("task/old.jsonl"), {'o', 'l', 'd', '\n'});
     EXPECT_EQ(inWork("$CLI --shard 7/8 -0 --files-from ../data/list --report old.jsonl "
                      "--output-dir new"),
               0)
         << errors;
-    EXPECT_FALSE(fs::exists(folder.path() / "work/new"));
-    EXPECT_TRUE(readBytes(folder.file("work/old.jsonl")).empty());
+    EXPECT_FALSE(fs::exists(folder.path() / "task/new"));
+    EXPECT_TRUE(readBytes(folder.file("task/old.jsonl")).empty());
 }
 
 // A list file names its files from its own folder, wherever the run starts; names with a
@@ -172,13 +172,13 @@ TEST_F(ShardedBatch, AListFileNamesItsFilesFromItsOwnFolder) {
     const struct {
         const char* command;
         int status;
-        std::set<std::string> written;  // in work/o
+        std::set<std::string> written;  // in task/o
     } cases[] = {
         {"$CLI --output-dir o --files-from ../data/lines", 0, {"p0.bmp", "p6.bmp"}},
         {"$CLI --output-dir o -0 --files-from \"$PWD/../data/list\" --shard 2/3",
          0,
          {"p2.bmp", "p5.bmp"}},
-        {"cd ../data && $CLI --output-dir ../work/o --files-from - < lines",
+        {"cd ../data && $CLI --output-dir ../task/o --files-from - < lines",
          0,
          {"p0.bmp", "p6.bmp"}},
         {"$CLI --output-dir o --files-from - < ../data/lines", 1, {"p6.bmp"}},
@@ -189,9 +189,9 @@ TEST_F(ShardedBatch, AListFileNamesItsFilesFromItsOwnFolder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        fs::remove_all(folder.path() / "work/o");
+        fs::remove_all(folder.path() / "task/o");
         EXPECT_EQ(inWork(c.command), c.status) << errors;
-        EXPECT_EQ(namesIn("work/o"), c.written);
+        EXPECT_EQ(namesIn("task/o"), c.written);
         if (c.status == 1) {
             EXPECT_EQ(errors.rfind("pics/p0.bmp: ", 0), 0u) << errors;
         }
@@ -220,7 +220,7 @@ TEST_F(ShardedBatch, AListOfLinesReadWithNullGetsAHint) {
         SCOPED_TRACE(c.command);
         EXPECT_EQ(inWork(c.command), 2);
         EXPECT_EQ(errors.rfind(std::string("recolor-cli: ") + c.error + "\n", 0), 0u) << errors;
-        EXPECT_FALSE(fs::exists(folder.path() / "work/o"));
+        EXPECT_FALSE(fs::exists(folder.path() / "task/o"));
     }
     // A name that holds a line break, in a list that ends it with NUL, is still a name.
     writeBytes(folder.file("data/pics/line\nbreak.bmp"), picture);
@@ -228,17 +228,17 @@ TEST_F(ShardedBatch, AListOfLinesReadWithNullGetsAHint) {
                      "$CLI -0 --output-dir o --files-from ../data/one"),
               0)
         << errors;
-    EXPECT_EQ(namesIn("work/o"), (std::set<std::string>{"line\nbreak.bmp"}));
+    EXPECT_EQ(namesIn("task/o"), (std::set<std::string>{"line\nbreak.bmp"}));
 }
 
 // Whatever a failing name holds, its failure is one line, escaped as its message is; the
 // report keeps its bytes.
 TEST_F(ShardedBatch, AFailureIsOneLineWhateverTheNameHolds) {
-    const std::string hostile = folder.file("work/bad\nname\x1b[2J.bmp");
+    const std::string hostile = folder.file("task/bad\nname\x1b[2J.bmp");
     const testing::ProgramRun run = testing::runCli(
         {"--report", folder.file("r"), "--output-dir", folder.file("o"), hostile}, logs.path());
     EXPECT_EQ(run.status, 1);
-    const std::string escaped = folder.file("work/bad\\nname\\033[2J.bmp");
+    const std::string escaped = folder.file("task/bad\\nname\\033[2J.bmp");
     EXPECT_EQ(run.err.rfind(escaped + ": ファイル " + escaped + " は開けません。", 0), 0u)
         << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
